@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shell/EffectDescriptor.h"
+
+// One plug-in library loaded and instantiated exactly as a host application does
+// it: the library is opened, its exported "main" is called with our callback, and
+// everything else goes through the descriptor it returns.
+class PluginHost {
+ public:
+  PluginHost() = default;
+  ~PluginHost();
+  PluginHost(const PluginHost&) = delete;
+  PluginHost& operator=(const PluginHost&) = delete;
+
+  // Loads the library and creates an instance; on failure answers false and
+  // leaves a message for the user in error.
+  bool load(const std::string& path, std::string& error);
+  // Closes the instance (opcode 1) and unloads the library.
+  void unload();
+
+  EffectDescriptor* descriptor() const { return descriptor_; }
+  XfpWord dispatch(std::int32_t opcode, std::int32_t index = 0, XfpWord value = 0,
+                   void* ptr = nullptr, float opt = 0.0f);
+  // Runs a text query opcode into a buffer large enough for any answer.
+  std::string text(std::int32_t opcode, std::int32_t index = 0, XfpWord value = 0);
+  float getParameter(std::int32_t index);
+  void setParameter(std::int32_t index, float value);
+
+  // The host version this host reports through host opcode 1.
+  static constexpr std::int32_t kVersion = 2200;
+
+ private:
+  static XfpWord XFP_CALL callback(EffectDescriptor* effect, std::int32_t opcode,
+                                   std::int32_t index, XfpWord value, void* ptr, float opt);
+
+  void* library_ = nullptr;
+  EffectDescriptor* descriptor_ = nullptr;
+};
