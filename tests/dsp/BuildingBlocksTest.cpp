@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "dsp/DelayLine.h"
+#include "dsp/DspMath.h"
+#include "dsp/LevelDetector.h"
+#include "dsp/RangeMap.h"
+#include "dsp/SlewLimiter.h"
+
+namespace {
+
+TEST(DelayLine, LengthPerSampleRate) {
+  const struct {
+    float rate;
+    int shortLength;
+    int longLength;
+  } cases[] = {{22050, 44, 220}, {32000, 64, 319}, {44100, 88, 440},
+               {48000, 96, 479}, {88200, 176, 881}, {96000, 192, 959}};
+  for (const auto& c : cases) {
+    dsp::DelayLine a, b;
+    a.allocate(2, c.rate, 0.002f);
+    b.allocate(2, c.rate, 0.01f);
+    EXPECT_EQ(a.length(), c.shortLength) << c.rate;
+    EXPECT_EQ(b.length(), c.longLength) << c.rate;
+    EXPECT_EQ(a.latency(), c.shortLength - 1);
+  }
+}
+
+TEST(DelayLine, ImpulseComesOutAfterLengthMinusOne) {
+  dsp::DelayLine line;
+  line.allocate(1, 44100.0f, 0.002f);
+  int seenAt = -1;
+  for (int i = 0; i < 200; ++i) {
+    const int r = line.readIndex();
+    const float y = line.exchange(0, i == 0 ? 1.0f : 0.0f, r);
+    line.advance(r);
+    if (y != 0.0f) {
+      EXPECT_EQ(seenAt, -1);
+      seenAt = i;
+    }
+  }
+  EXPECT_EQ(seenAt, 87);
+}
+
+TEST(LevelDetector, FirstLevelOnSampleNPlusOneThenEveryN) {
+  dsp::LevelDetector d;
+  d.configure(44100.0f, 10, 0.8f);
+  d.reset();
+  float x = 0.0f;
+  const float* channels[] = {&x};
+  std::vector<int> produced;
+  float level = 0.0f;
+  for (int sample = 1; sample <= 2001; ++sample) {
+    const float p = dsp::LevelDetector::peakPower(channels, 1, 0);
+    d.smooth(p);
+    d.holdPeak(p);
+    if (d.decimate(level)) produced.push_back(sample);
+  }
+  ASSERT_EQ(produced.size(), 200u);
+  EXPECT_EQ(produced[0], 11);
+  EXPECT_EQ(produced[1], 21);
+  EXPECT_EQ(produced[2], 31);
+  // Digital silence settles at 0.2 * 1e-6 + 0.8 * 1e-12, never zero.
+  EXPECT_NEAR(level, 2.0e-7f, 1e-9f);
+}
+
+TEST(SlewLimiter, RiseAndFall) {
+  dsp::SlewLimiter s(500.0f, 50.0f);
+  EXPECT_EQ(s.step(1000.0f), 500.0f);
+  EXPECT_EQ(s.step(1000.0f), 1000.0f);
+  EXPECT_EQ(s.step(0.0f), 950.0f);
+  EXPECT_EQ(s.step(0.0f), 900.0f);
+  EXPECT_EQ(s.step(0.0f), 850.0f);
+  dsp::SlewLimiter same(3.0f);
+  EXPECT_EQ(same.step(-10.0f), -3.0f);
+}
+
+TEST(RangeMap, LogarithmicKeyFrequencyMap) {
+  dsp::RangeMap m(dsp::RangeMap::kLogarithmic, 20.0f, 10000.0f, 20.0f, 10000.0f);
+  const struct {
+    float in, out, tolerance;
+  } cases[] = {{20, 20, 0.001f}, {1000, 36.8f, 0.05f}, {5189, 499.9f, 0.1f},
+               {8886, 4997, 0.5f}, {10000, 10000, 0.01f}};
+  for (const auto& c : cases) {
+    EXPECT_NEAR(m.map(c.in), c.out, c.tolerance) << c.in;
+    EXPECT_NEAR(m.unmap(m.map(c.in)), c.in, c.in * 1e-4f) << c.in;
+  }
+}
+
+TEST(RangeMap, Linear) {
+  dsp::RangeMap m(dsp::RangeMap::kLinear, 0.0f, 1.49619f, 0.0f, 1.0f);
+  EXPECT_FLOAT_EQ(m.map(1.49619f), 1.0f);
+  EXPECT_NEAR(m.map(0.74810f), 0.5f, 1e-5f);
+  EXPECT_FLOAT_EQ(m.unmap(0.5f), 0.748095f);
+}
+
+TEST(DspMath, Conversions) {
+  EXPECT_EQ(dsp::timeCoefficient(10.0f, 44100.0f), static_cast<float>(std::exp(-1000.0 / 441000.0)));
+  EXPECT_NEAR(dsp::coefficientToMilliseconds(dsp::timeCoefficient(10.0f, 44100.0f), 44100.0f), 10.0f, 1e-3f);
+  EXPECT_NEAR(dsp::decibelsToGain(-90.0f), 3.1622777e-5f, 1e-11f);
+  EXPECT_FLOAT_EQ(dsp::decibelsToGain(0.0f), 1.0f);
+  EXPECT_FLOAT_EQ(dsp::powerToDecibels(0.01f), -20.0f);
+  EXPECT_EQ(dsp::kLevelFloor, 1e-6f);
+}
+
+}  // namespace
