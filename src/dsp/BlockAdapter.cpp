@@ -1,0 +1,93 @@
+#include "dsp/BlockAdapter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dsp {
+
+BlockAdapter::BlockAdapter(std::int32_t inputCount, std::int32_t outputCount, std::int32_t blockSize)
+    : inputCount_(inputCount),
+      outputCount_(outputCount == -1 ? inputCount : outputCount),
+      sameCount_(outputCount == -1 || outputCount == inputCount),
+      blockSize_(blockSize) {
+  // The stages always write inputCount channels, so there are output blocks for
+  // the larger of the two counts; the host sees only outputCount of them, and
+  // those above inputCount stay silent.
+  const std::int32_t outputBlocks = std::max(inputCount_, outputCount_);
+  storage_.assign(static_cast<std::size_t>(inputCount_ + outputBlocks) * blockSize_, 0.0f);
+  for (std::int32_t c = 0; c < inputCount_; ++c)
+    inputBlocks_.push_back(storage_.data() + static_cast<std::size_t>(c) * blockSize_);
+  for (std::int32_t c = 0; c < outputBlocks; ++c)
+    outputBlocks_.push_back(storage_.data() + static_cast<std::size_t>(inputCount_ + c) * blockSize_);
+  hostInputs_.assign(static_cast<std::size_t>(inputCount_), nullptr);
+  hostOutputs_.assign(static_cast<std::size_t>(outputCount_), nullptr);
+
+  if (sameCount_ && inputCount_ == 1)
+    transfer_ = &BlockAdapter::transferOneChannel;
+  else if (sameCount_)
+    transfer_ = &BlockAdapter::transferSameCount;
+  else
+    transfer_ = &BlockAdapter::transferDifferentCount;
+}
+
+BlockAdapter::~BlockAdapter() = default;
+
+void BlockAdapter::clear() {
+  std::fill(storage_.begin(), storage_.end(), 0.0f);
+  fillPosition_ = 0;
+}
+
+void BlockAdapter::processBlock(float* const*, float* const*) {}
+
+// Exchanges frames with the host through the internal blocks. With
+// kInterleaveChannels each channel's input is copied before its output, so a
+// host output aliasing the same channel's input is safe; otherwise all inputs
+// are copied before any output.
+template <bool kInterleaveChannels>
+void BlockAdapter::transferChannels(std::int32_t inChannels, std::int32_t outChannels,
+                                    float* const* inputs, float* const* outputs,
+                                    std::int32_t frames) {
+  for (std::int32_t c = 0; c < inChannels; ++c) hostInputs_[c] = inputs[c];
+  for (std::int32_t c = 0; c < outChannels; ++c) hostOutputs_[c] = outputs[c];
+
+  while (frames > 0) {
+    const std::int32_t room = blockSize_ - fillPosition_;
+    const std::int32_t n = frames < room ? frames : room;
+    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
+    if (kInterleaveChannels) {
+      for (std::int32_t c = 0; c < inChannels; ++c) {
+        std::memcpy(inputBlocks_[c] + fillPosition_, hostInputs_[c], bytes);
+        std::memcpy(hostOutputs_[c], outputBlocks_[c] + fillPosition_, bytes);
+      }
+    } else {
+      for (std::int32_t c = 0; c < inChannels; ++c)
+        std::memcpy(inputBlocks_[c] + fillPosition_, hostInputs_[c], bytes);
+      for (std::int32_t c = 0; c < outChannels; ++c)
+        std::memcpy(hostOutputs_[c], outputBlocks_[c] + fillPosition_, bytes);
+    }
+    if (n < room) {
+      fillPosition_ += n;
+      return;
+    }
+    processBlock(inputBlocks_.data(), outputBlocks_.data());
+    for (std::int32_t c = 0; c < inChannels; ++c) hostInputs_[c] += n;
+    for (std::int32_t c = 0; c < outChannels; ++c) hostOutputs_[c] += n;
+    fillPosition_ = 0;
+    frames -= n;
+  }
+}
+
+void BlockAdapter::transferOneChannel(float* const* inputs, float* const* outputs, std::int32_t frames) {
+  transferChannels<true>(1, 1, inputs, outputs, frames);
+}
+
+void BlockAdapter::transferSameCount(float* const* inputs, float* const* outputs, std::int32_t frames) {
+  transferChannels<true>(inputCount_, inputCount_, inputs, outputs, frames);
+}
+
+void BlockAdapter::transferDifferentCount(float* const* inputs, float* const* outputs,
+                                          std::int32_t frames) {
+  transferChannels<false>(inputCount_, outputCount_, inputs, outputs, frames);
+}
+
+}  // namespace dsp

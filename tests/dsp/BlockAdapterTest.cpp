@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "dsp/BlockAdapter.h"
+
+namespace {
+
+// Passes each internal block through unchanged, scaled per channel so a swapped
+// channel would show.
+class PassThrough : public dsp::BlockAdapter {
+ public:
+  PassThrough(int in, int out) : BlockAdapter(in, out, 512) {}
+  void processBlock(float* const* in, float* const* out) override {
+    ++blocks;
+    for (int c = 0; c < inputCount(); ++c)
+      for (int i = 0; i < blockSize(); ++i) out[c][i] = in[c][i] * static_cast<float>(c + 1);
+  }
+  int blocks = 0;
+};
+
+float sampleAt(int channel, long n) { return static_cast<float>((n % 1000) + 1) + 0.25f * channel; }
+
+// Feeds a ramp through the adapter in host blocks of the given size and checks
+// that every output frame is the input of 512 frames before.
+void runAndCheck(int in, int out, int hostBlock, bool aliased) {
+  PassThrough adapter(in, out);
+  const long total = 3000;
+  std::vector<std::vector<float>> inputs(in, std::vector<float>(hostBlock));
+  std::vector<std::vector<float>> outputs(std::max(in, out), std::vector<float>(hostBlock));
+  std::vector<float*> inPtrs, outPtrs;
+  for (auto& v : inputs) inPtrs.push_back(v.data());
+  for (int c = 0; c < out; ++c) outPtrs.push_back(aliased && c < in ? inputs[c].data() : outputs[c].data());
+
+  for (long start = 0; start < total; start += hostBlock) {
+    for (int c = 0; c < in; ++c)
+      for (int i = 0; i < hostBlock; ++i) inputs[c][i] = sampleAt(c, start + i);
+    adapter.transfer(inPtrs.data(), outPtrs.data(), hostBlock);
+    for (int c = 0; c < out; ++c) {
+      for (int i = 0; i < hostBlock; ++i) {
+        const long n = start + i;
+        float expected = 0.0f;
+        if (c < in && n >= 512) expected = sampleAt(c, n - 512) * static_cast<float>(c + 1);
+        ASSERT_EQ(outPtrs[c][i], expected)
+            << "in " << in << " out " << out << " block " << hostBlock << " channel " << c << " frame " << n;
+      }
+    }
+  }
+  EXPECT_EQ(adapter.blocks, static_cast<int>(((total + hostBlock - 1) / hostBlock * hostBlock) / 512));
+}
+
+TEST(BlockAdapter, OutputIsInputDelayedByOneBlockForEveryHostBlockSize) {
+  for (int hostBlock : {1, 511, 512, 513, 4096})
+    for (bool aliased : {false, true}) {
+      runAndCheck(1, 1, hostBlock, aliased);
+      runAndCheck(2, 2, hostBlock, aliased);
+    }
+}
+
+TEST(BlockAdapter, DifferentChannelCounts) {
+  for (int hostBlock : {1, 513}) {
+    runAndCheck(1, 2, hostBlock, false);  // the second output carries silence
+    runAndCheck(2, 1, hostBlock, false);
+  }
+}
+
+TEST(BlockAdapter, ClearStartsOverWithSilence) {
+  PassThrough adapter(1, 1);
+  std::vector<float> in(600, 1.0f), out(600, -1.0f);
+  float* ip = in.data();
+  float* op = out.data();
+  adapter.transfer(&ip, &op, 600);
+  EXPECT_EQ(out[599], 1.0f);
+  adapter.clear();
+  EXPECT_EQ(adapter.fillPosition(), 0);
+  adapter.transfer(&ip, &op, 600);
+  EXPECT_EQ(out[511], 0.0f);
+  EXPECT_EQ(out[512], 1.0f);
+}
+
+TEST(BlockAdapter, ZeroFramesDoNothing) {
+  PassThrough adapter(2, 2);
+  float* none[2] = {nullptr, nullptr};
+  adapter.transfer(none, none, 0);
+  EXPECT_EQ(adapter.blocks, 0);
+  EXPECT_EQ(adapter.fillPosition(), 0);
+}
+
+}  // namespace
