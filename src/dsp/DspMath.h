@@ -27,7 +27,11 @@ inline float decibelsToGain(float decibels) {
   return static_cast<float>(std::exp(static_cast<double>(decibels) * 0.05 * 2.30258509299));
 }
 
-// A power (squared amplitude) in dB.
-inline float powerToDecibels(float power) { return 10.0f * std::log10(power); }
+// A power (squared amplitude) in dB. The logarithm is taken in double precision
+// and rounded once: the float log10 of the C runtimes differs between builds
+// in the last place, the rounded double result does not.
+inline float powerToDecibels(float power) {
+  return static_cast<float>(10.0 * std::log10(static_cast<double>(power)));
+}
 
 }  // namespace dsp

@@ -31,14 +31,16 @@ void RangeMap::setRanges(float inLow, float inHigh, float outLow, float outHigh)
 
 float RangeMap::linearMap(float x) { return (x - inLow_) * slope_ + outLow_; }
 
+// Logarithms and powers go through double and are rounded once, so every build's
+// math library gives the same float.
 float RangeMap::logarithmicMap(float x) {
-  return std::pow(10.0f, (x - inLow_) * slope_ + outLow_);
+  return static_cast<float>(std::pow(10.0, static_cast<double>((x - inLow_) * slope_ + outLow_)));
 }
 
 float RangeMap::linearUnmap(float y) { return (y - outLow_) / slope_ + inLow_; }
 
 float RangeMap::logarithmicUnmap(float y) {
-  return (std::log10(y) - outLow_) / slope_ + inLow_;
+  return (static_cast<float>(std::log10(static_cast<double>(y))) - outLow_) / slope_ + inLow_;
 }
 
 void RangeMap::linearSetRanges(float inLow, float inHigh, float outLow, float outHigh) {
@@ -52,8 +54,8 @@ void RangeMap::linearSetRanges(float inLow, float inHigh, float outLow, float ou
 void RangeMap::logarithmicSetRanges(float inLow, float inHigh, float outLow, float outHigh) {
   inLow_ = inLow;
   inHigh_ = inHigh;
-  outLow_ = std::log10(outLow);
-  outHigh_ = std::log10(outHigh);
+  outLow_ = static_cast<float>(std::log10(static_cast<double>(outLow)));
+  outHigh_ = static_cast<float>(std::log10(static_cast<double>(outHigh)));
   slope_ = (outHigh_ - outLow_) / (inHigh - inLow);
 }
 

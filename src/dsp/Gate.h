@@ -1,0 +1,72 @@
+#pragma once
+
+#include "dsp/DelayLine.h"
+#include "dsp/LevelDetector.h"
+
+namespace dsp {
+
+// A noise gate keyed by a separate signal. Every N samples the key's level
+// decides whether the gate is open (gain 1) or closed (-90 dB); the gain
+// follows with the attack time, waits out the hold time before it falls, and
+// falls with the release time, which the automatic release shortens the faster
+// the level drops. Output is delayed by the 2 ms look-ahead line whichever
+// routine runs, so the latency never depends on the settings.
+class Gate {
+ public:
+  Gate(int channels, float sampleRate, float attackMs, float releaseMs, int decimation, float mix);
+  virtual ~Gate();
+
+  void setThreshold(float decibels);
+  void setAttackTime(float milliseconds);
+  void setReleaseTime(float milliseconds);
+  void setHoldTime(float milliseconds);
+  void setAutoRelease(bool on);
+  void setPredict(bool on);
+  void setListen(bool on);
+  void reset();
+
+  // The release time the current release coefficient stands for, in ms.
+  float currentReleaseTime() const;
+  // 0 closed, 1 moving, 2 open: the value shown as the gate's lamp.
+  float state() const { return state_; }
+  int latency() const { return delay_.latency(); }
+
+  // audio, out and key hold one pointer per channel; out may be the same
+  // blocks as audio or key.
+  void process(const float* const* audio, float* const* out, const float* const* key, int frames);
+
+  float gain() const { return gain_; }
+  float releaseCoefficient() const { return releaseCoef_; }
+  int holdSamples() const { return holdSamples_; }
+
+ private:
+  enum Routine { kLookAhead, kPlain, kListen };
+  using RoutineFunction = void (Gate::*)(const float* const*, float* const*, const float* const*, int);
+
+  template <int routine>
+  void run(const float* const* audio, float* const* out, const float* const* key, int frames);
+  void selectRoutine();
+
+  int channels_;
+  float sampleRate_;
+  float threshold_ = 0.0f;
+  float attackCoef_;
+  float releaseCoef_;
+  float closedGain_;
+  LevelDetector detector_;
+  float level_ = kLevelFloor;
+  float targetGain_ = 1.0f;
+  float gain_ = 1.0f;
+  float state_ = 2.0f;
+  int autoRelease_ = 1;
+  double previousLevel_ = kLevelFloor;
+  double fallRate_ = 0.0;
+  int holdSamples_ = 0;
+  int holdCounter_ = 0;
+  DelayLine delay_;
+  int predict_ = 1;
+  int listen_ = 0;
+  RoutineFunction routine_ = nullptr;
+};
+
+}  // namespace dsp

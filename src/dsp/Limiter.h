@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/DelayLine.h"
+
+namespace dsp {
+
+// A look-ahead peak limiter. Every new sample peak above the threshold sets the
+// gain that brings it exactly to the threshold; the gain ramps down linearly so
+// it has arrived when that peak leaves the 2 ms delay line, is held, and is
+// released either at a fixed rate or at one derived from how long limiting
+// lasted. A final clip at the ceiling keeps every output sample within it.
+class Limiter {
+ public:
+  Limiter(std::int32_t channels, float sampleRate, float releaseMilliseconds);
+  Limiter(const Limiter&) = delete;
+  Limiter& operator=(const Limiter&) = delete;
+  virtual ~Limiter();
+
+  void setThreshold(float decibels);
+  void setReleaseTime(float milliseconds);
+  // Chooses the release routine; the release coefficient stays as it is.
+  void setAutoRelease(bool on);
+  void reset();
+  // The release coefficient as a time in milliseconds.
+  float currentReleaseTime() const;
+  // 1 when a peak above the threshold arrived since the previous call, else 0.
+  std::int32_t takeActiveFlag();
+  std::int32_t latency() const { return delay_.latency(); }
+  // in and out may be the same blocks.
+  void process(const float* const* in, float* const* out, std::int32_t frames) {
+    (this->*routine_)(in, out, frames);
+  }
+
+  float threshold() const { return threshold_; }
+  float ceiling() const { return ceiling_; }
+  double gain() const { return gain_; }
+  double targetGain() const { return targetGain_; }
+  float releaseCoefficient() const { return releaseCoef_; }
+
+ private:
+  template <bool kAutomatic>
+  void run(const float* const* in, float* const* out, std::int32_t frames);
+
+  std::int32_t channels_;
+  float sampleRate_;
+  float releaseCoef_;
+  float peakHold_ = 0.0f;
+  float counter_ = 0.0f;
+  double targetGain_ = 1.0;
+  double gain_ = 1.0;
+  double rampStart_ = 1.0;
+  double rampStep_ = 0.0;
+  float threshold_ = 0.0f;
+  float ceiling_ = 1.0f;
+  DelayLine delay_;
+  std::int32_t holdSamples_ = 0;
+  std::int32_t holdCounter_ = 0;
+  std::int32_t active_ = 0;
+  std::int32_t autoCount_ = 0;
+  void (Limiter::*routine_)(const float* const*, float* const*, std::int32_t);
+};
+
+}  // namespace dsp
