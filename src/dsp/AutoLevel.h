@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/DelayLine.h"
+#include "dsp/LevelDetector.h"
+
+namespace dsp {
+
+// Slow automatic gain riding. The detector's levels feed a decaying peak hold;
+// about every 30000 samples, while the signal is above the threshold, the target
+// gain is re-aimed so that the held peak sits at -6 dB. The gain follows the
+// target slowly while the level is above -6 dB and almost at once below it. A
+// 10 ms look-ahead delay line lets the stage pull the target down the moment an
+// output sample leaves full scale.
+class AutoLevel {
+ public:
+  // The held peak is brought to this power (-6 dB, the float 0x3E809BD8).
+  static constexpr float kTargetPower = 0.2511890f;
+  // Decimated steps between two re-aims of the target gain.
+  static constexpr std::int32_t kReaimSteps = 1000;
+
+  AutoLevel(std::int32_t channels, float sampleRate, float slowMilliseconds,
+            float fastMilliseconds, std::int32_t decimation, float mix);
+  AutoLevel(const AutoLevel&) = delete;
+  AutoLevel& operator=(const AutoLevel&) = delete;
+  virtual ~AutoLevel();
+
+  void setSlowTime(float milliseconds);
+  // Per decimated step while the level stays below the held peak.
+  void setDecayFactor(float factor) { decayFactor_ = factor; }
+  void setThreshold(float decibels) { threshold_ = decibels; }
+  void reset();
+  std::int32_t latency() const { return delay_.latency(); }
+  // in and out may be the same blocks.
+  void process(const float* const* in, float* const* out, std::int32_t frames);
+
+  float level() const { return level_; }
+  float heldPeak() const { return heldPeak_; }
+  float targetGain() const { return targetGain_; }
+  float gain() const { return gain_; }
+  float decayFactor() const { return decayFactor_; }
+  float threshold() const { return threshold_; }
+
+ private:
+  std::int32_t channels_;
+  float sampleRate_;
+  float slowCoef_;
+  float fastCoef_;
+  LevelDetector detector_;
+  float level_ = kLevelFloor;
+  float heldPeak_ = kLevelFloor;
+  float decayFactor_ = 0.9998f;
+  float threshold_ = -5.0f;
+  std::int32_t updateCounter_ = 0;
+  float targetGain_ = 1.0f;
+  float gain_ = 1.0f;
+  DelayLine delay_;
+};
+
+}  // namespace dsp

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/DelayLine.h"
+#include "dsp/LevelDetector.h"
+#include "dsp/RangeMap.h"
+
+namespace dsp {
+
+// Feed-forward compressor: hard knee at the threshold, a fixed ratio above it
+// (the gain change stops growing at 0 dB), make-up gain and a 2 ms look-ahead.
+// When the gain stops falling it is held for 1.5 delay lengths before it is
+// released. The automatic release sets the release time, at the start of each
+// hold, to 10 ms for every level that was above the threshold since the last
+// hold, between 50 ms and 10 s.
+class Compressor {
+ public:
+  Compressor(std::int32_t channels, float sampleRate, float attackMilliseconds,
+             float releaseMilliseconds, std::int32_t decimation, float mix);
+  Compressor(const Compressor&) = delete;
+  Compressor& operator=(const Compressor&) = delete;
+  virtual ~Compressor();
+
+  void setThreshold(float decibels);
+  void setRatio(float ratio);
+  void setAttackTime(float milliseconds);
+  void setReleaseTime(float milliseconds);
+  void setMakeUp(float decibels);
+  // Chooses the release routine; the release coefficient stays as it is.
+  void setAutoRelease(bool on);
+  void reset();
+  // The release coefficient as a time in milliseconds.
+  float currentReleaseTime() const;
+  // The gain reduction at this moment, in dB: 0 or negative.
+  float gainMeterDb() const;
+  std::int32_t latency() const { return delay_.latency(); }
+  // in and out may be the same blocks.
+  void process(const float* const* in, float* const* out, std::int32_t frames) {
+    (this->*routine_)(in, out, frames);
+  }
+
+  float threshold() const { return threshold_; }
+  float ratio() const { return ratio_; }
+  float topReduction() const { return topReduction_; }
+  float makeUp() const { return makeUp_; }
+  float level() const { return level_; }
+  double gainChange() const { return gainChange_; }
+  float targetGain() const { return targetGain_; }
+  float gain() const { return gain_; }
+  float releaseCoefficient() const { return releaseCoef_; }
+  std::int32_t holdSamples() const { return holdSamples_; }
+  bool autoRelease() const { return routine_ == &Compressor::run<true>; }
+
+ private:
+  template <bool kAutomatic>
+  void run(const float* const* in, float* const* out, std::int32_t frames);
+
+  std::int32_t channels_;
+  float sampleRate_;
+  float attackCoef_;
+  float releaseCoef_;
+  LevelDetector detector_;
+  float level_ = kLevelFloor;
+  float threshold_ = -20.0f;
+  float ratio_ = 2.0f;
+  float topReduction_ = 0.0f;
+  RangeMap curve_{RangeMap::kLinear};
+  float makeUp_ = 1.0f;
+  double gainChange_ = 0.0;
+  float targetGain_ = 1.0f;
+  float gain_ = 1.0f;
+  DelayLine delay_;
+  std::int32_t holdSamples_ = 0;
+  std::int32_t holdCounter_ = 0;
+  std::int32_t overCount_ = 0;
+  void (Compressor::*routine_)(const float* const*, float* const*, std::int32_t);
+};
+
+}  // namespace dsp
