@@ -1,0 +1,230 @@
+#include "effect/ParameterStore.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr std::int32_t kPlainSize = 4;
+constexpr int kMaxTextLength = 62;
+
+void copyText(char* destination, const char* source) {
+  int i = 0;
+  if (source != nullptr) {
+    for (; i < kMaxTextLength && source[i] != '\0'; ++i) destination[i] = source[i];
+  }
+  destination[i] = '\0';
+}
+
+}  // namespace
+
+ParameterStore::ParameterStore(std::int32_t count) : count_(count > 0 ? count : 0) {
+  dataBlocks_.reset(new std::unique_ptr<unsigned char[]>[count_]);
+  records_.reset(new ParameterRecord[count_]);
+}
+
+ParameterStore::~ParameterStore() = default;
+
+void ParameterStore::setValue(std::int32_t id, float value) {
+  if (!isValid(id)) return;
+  records_[id].value.store(value, std::memory_order_relaxed);
+  markChanged(id);
+}
+
+// The flag is cleared before the value is read: a write landing in between sets
+// the flag again and is taken by the next call instead of being lost.
+float ParameterStore::takeValue(std::int32_t id) {
+  if (!isValid(id)) return 0.0f;
+  clearChanged(id);
+  return peekValue(id);
+}
+
+float ParameterStore::peekValue(std::int32_t id) const {
+  if (!isValid(id)) return 0.0f;
+  return records_[id].value.load(std::memory_order_relaxed);
+}
+
+void ParameterStore::setNormalised(std::int32_t id, float n) {
+  if (!isValid(id)) return;
+  setValue(id, denormalise(id, n));
+}
+
+float ParameterStore::takeNormalised(std::int32_t id) {
+  if (!isValid(id)) return 0.0f;
+  return normalise(id, takeValue(id));
+}
+
+float ParameterStore::peekNormalised(std::int32_t id) const {
+  if (!isValid(id)) return 0.0f;
+  return normalise(id, peekValue(id));
+}
+
+void ParameterStore::setData(std::int32_t id, const void* source, std::int32_t length,
+                             std::int32_t offset) {
+  if (!isValid(id) || source == nullptr || !dataRange(id, length, offset)) return;
+  std::memcpy(dataBlocks_[id].get() + offset, source, static_cast<std::size_t>(length));
+  markChanged(id);
+}
+
+void ParameterStore::takeData(std::int32_t id, void* destination, std::int32_t length,
+                              std::int32_t offset) {
+  if (!isValid(id)) return;
+  getData(id, destination, length, offset);
+  clearChanged(id);
+}
+
+void ParameterStore::getData(std::int32_t id, void* destination, std::int32_t length,
+                             std::int32_t offset) const {
+  if (!isValid(id) || destination == nullptr || !dataRange(id, length, offset)) return;
+  std::memcpy(destination, dataBlocks_[id].get() + offset, static_cast<std::size_t>(length));
+}
+
+void ParameterStore::forceChanged(std::int32_t id) {
+  if (!isValid(id)) return;
+  if (records_[id].changed.exchange(1, std::memory_order_acq_rel) == 0) {
+    changedCount_.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+void ParameterStore::registerParameter(std::int32_t id, float value, float minimum, float maximum,
+                                       float step, const char* label, const char* name,
+                                       std::int32_t kindFlag, std::int32_t tracked,
+                                       std::int32_t size) {
+  if (!isValid(id)) return;
+  ParameterRecord& r = records_[id];
+  r.value.store(value, std::memory_order_relaxed);
+  r.defaultValue = value;
+  r.minimum = minimum;
+  r.maximum = maximum;
+  r.step = step;
+  r.size = size;
+  dataBlocks_[id].reset();
+  if (size != kPlainSize && size > 0) {
+    dataBlocks_[id].reset(new unsigned char[static_cast<std::size_t>(size)]());
+  }
+  r.scale = 1.0f / (maximum - minimum);
+  r.stepCount = step > 0.0f ? (maximum - minimum) / step : 0.0f;
+  r.kindFlag = kindFlag;
+  // Tracked parameters start out changed, so that the chain's first pass takes them.
+  if (tracked != 0) {
+    r.tracked = 1;
+    if (r.changed.exchange(1, std::memory_order_acq_rel) == 0) {
+      changedCount_.fetch_add(1, std::memory_order_relaxed);
+    }
+  } else {
+    r.tracked = 0;
+    if (r.changed.exchange(0, std::memory_order_acq_rel) != 0) {
+      changedCount_.fetch_sub(1, std::memory_order_relaxed);
+    }
+  }
+  copyText(r.label, label);
+  copyText(r.name, name);
+}
+
+// Release: a taker that sees the flag also sees the value written before it.
+void ParameterStore::markChanged(std::int32_t id) {
+  if (!isValid(id) || records_[id].tracked != 1) return;
+  if (records_[id].changed.exchange(1, std::memory_order_acq_rel) == 0) {
+    changedCount_.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+// Acquire: the value read after clearing is at least the one that set the flag.
+void ParameterStore::clearChanged(std::int32_t id) {
+  if (!isValid(id) || records_[id].tracked != 1) return;
+  if (records_[id].changed.exchange(0, std::memory_order_acq_rel) == 1) {
+    changedCount_.fetch_sub(1, std::memory_order_relaxed);
+  }
+}
+
+bool ParameterStore::isData(std::int32_t id) const {
+  return isValid(id) && records_[id].size != kPlainSize;
+}
+
+std::int32_t ParameterStore::dataSize(std::int32_t id) const {
+  if (!isValid(id)) return 0;
+  return records_[id].size > 0 ? records_[id].size : 0;
+}
+
+float ParameterStore::defaultValue(std::int32_t id) const {
+  return isValid(id) ? records_[id].defaultValue : 0.0f;
+}
+
+bool ParameterStore::isChanged(std::int32_t id) const {
+  return isValid(id) && records_[id].changed.load(std::memory_order_relaxed) != 0;
+}
+
+void ParameterStore::markAllChanged() {
+  for (std::int32_t id = 0; id < count_; ++id) markChanged(id);
+}
+
+float ParameterStore::normalise(std::int32_t id, float x) const {
+  if (!isValid(id)) return 0.0f;
+  const ParameterRecord& r = records_[id];
+  return (x - r.minimum) * r.scale;
+}
+
+float ParameterStore::denormalise(std::int32_t id, float n) const {
+  if (!isValid(id)) return 0.0f;
+  const ParameterRecord& r = records_[id];
+  if (r.stepCount > 0.0f) {
+    const float k = std::floor(n * r.stepCount + 0.5f);
+    float v = r.minimum + k * r.step;
+    // Within one step of zero means zero, so that rounding never leaves -0.0 or 1e-8.
+    if (std::fabs(v) < r.step) v = 0.0f;
+    return v;
+  }
+  return r.minimum + n * (r.maximum - r.minimum);
+}
+
+void ParameterStore::setValueSilently(std::int32_t id, float value) {
+  if (!isValid(id)) return;
+  records_[id].value.store(value, std::memory_order_relaxed);
+}
+
+// Ids 0 to 5: bypass and the five module switches. trunc rather than a cast to
+// an integer, which would be undefined for values out of its range.
+bool ParameterStore::anySwitchOn() const {
+  for (std::int32_t id = 0; id <= 5 && id < count_; ++id) {
+    if (std::trunc(records_[id].value.load(std::memory_order_relaxed)) != 0.0f) return true;
+  }
+  return false;
+}
+
+float ParameterStore::minimum(std::int32_t id) const {
+  return isValid(id) ? records_[id].minimum : 0.0f;
+}
+
+float ParameterStore::maximum(std::int32_t id) const {
+  return isValid(id) ? records_[id].maximum : 0.0f;
+}
+
+float ParameterStore::step(std::int32_t id) const { return isValid(id) ? records_[id].step : 0.0f; }
+
+const char* ParameterStore::label(std::int32_t id) const {
+  return isValid(id) ? records_[id].label : "";
+}
+
+const char* ParameterStore::name(std::int32_t id) const {
+  return isValid(id) ? records_[id].name : "";
+}
+
+const ParameterRecord* ParameterStore::record(std::int32_t id) const {
+  return isValid(id) ? &records_[id] : nullptr;
+}
+
+void ParameterStore::lowerIfPositive(std::atomic<std::int16_t>& depth) {
+  std::int16_t d = depth.load(std::memory_order_relaxed);
+  while (d > 0 && !depth.compare_exchange_weak(d, static_cast<std::int16_t>(d - 1),
+                                               std::memory_order_relaxed)) {
+  }
+}
+
+// Length 0 means the whole block; anything reaching outside the block, or a
+// parameter without one, is refused.
+bool ParameterStore::dataRange(std::int32_t id, std::int32_t& length, std::int32_t offset) const {
+  if (!dataBlocks_[id]) return false;
+  const std::int32_t size = dataSize(id);
+  if (length == 0) length = size;
+  return length > 0 && offset >= 0 && offset <= size && length <= size - offset;
+}

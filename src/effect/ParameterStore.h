@@ -1,0 +1,123 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+// One parameter. Only value and changed cross threads after registration; the
+// rest is written once by registerParameter and only read afterwards.
+struct ParameterRecord {
+  static constexpr int kTextSize = 64;
+
+  std::atomic<float> value{0.0f};
+  float defaultValue = 0.0f;
+  float minimum = 0.0f;
+  float maximum = 1.0f;
+  float step = 0.0f;
+  float scale = 1.0f;
+  float stepCount = 0.0f;
+  char label[kTextSize] = {};
+  char name[kTextSize] = {};
+  std::int32_t kindFlag = 1;
+  std::int32_t size = 4;
+  std::atomic<std::int32_t> changed{0};
+  std::int32_t tracked = 0;
+  std::int32_t reserved = -1;
+};
+
+// Every parameter of the plug-in: values in their own units, ranges and steps,
+// names, change flags for the processing chain, data blocks for parameters that
+// are not a single float, and the fields through which the editor, the program
+// loader and the audio path stay out of each other's way.
+//
+// No locks. Values and the coordination fields are atomics accessed relaxed: a
+// single 32-bit (or smaller) load or store, as a plain field would be, without
+// the data race. The changed flag is flipped by exchange so that exactly one
+// side counts each transition in changedCount; the exchange also orders a
+// writer's value before its flag and a taker's flag before its read.
+class ParameterStore {
+ public:
+  explicit ParameterStore(std::int32_t count);
+  ParameterStore(const ParameterStore&) = delete;
+  ParameterStore& operator=(const ParameterStore&) = delete;
+
+  /* 0 */ virtual ~ParameterStore();
+  /* 1 */ virtual void setValue(std::int32_t id, float value);
+  /* 2 */ virtual float takeValue(std::int32_t id);
+  /* 3 */ virtual float peekValue(std::int32_t id) const;
+  /* 4 */ virtual void setNormalised(std::int32_t id, float n);
+  /* 5 */ virtual float takeNormalised(std::int32_t id);
+  /* 6 */ virtual float peekNormalised(std::int32_t id) const;
+  /* 7 */ virtual void setData(std::int32_t id, const void* source, std::int32_t length,
+                               std::int32_t offset);
+  /* 8 */ virtual void takeData(std::int32_t id, void* destination, std::int32_t length,
+                                std::int32_t offset);
+  /* 9 */ virtual void getData(std::int32_t id, void* destination, std::int32_t length,
+                               std::int32_t offset) const;
+  /* 10 */ virtual void forceChanged(std::int32_t id);
+  /* 11 */ virtual void registerParameter(std::int32_t id, float value, float minimum,
+                                          float maximum, float step, const char* label,
+                                          const char* name, std::int32_t kindFlag,
+                                          std::int32_t tracked, std::int32_t size);
+  /* 12 */ virtual void markChanged(std::int32_t id);
+  /* 13 */ virtual void clearChanged(std::int32_t id);
+
+  bool isValid(std::int32_t id) const { return id >= 0 && id < count_; }
+  std::int32_t count() const { return count_; }
+
+  bool isData(std::int32_t id) const;
+  std::int32_t dataSize(std::int32_t id) const;
+  float defaultValue(std::int32_t id) const;
+  bool isChanged(std::int32_t id) const;
+  void markAllChanged();
+  float normalise(std::int32_t id, float x) const;
+  float denormalise(std::int32_t id, float n) const;
+  void setValueSilently(std::int32_t id, float value);
+  bool anySwitchOn() const;
+
+  // Record fields in the parameter's own units; invalid ids read as 0.0 and "".
+  float minimum(std::int32_t id) const;
+  float maximum(std::int32_t id) const;
+  float step(std::int32_t id) const;
+  const char* label(std::int32_t id) const;
+  const char* name(std::int32_t id) const;
+  // The whole record, or null for an invalid id.
+  const ParameterRecord* record(std::int32_t id) const;
+
+  // Number of set changed flags. While a writer and the taker meet it may for a
+  // moment differ from the flags by the one transition in flight (even read -1);
+  // it settles as soon as both have returned.
+  std::int32_t changedCount() const { return changedCount_.load(std::memory_order_relaxed); }
+
+  bool meterRequest() const { return meterRequest_.load(std::memory_order_relaxed); }
+  void setMeterRequest(bool on) { meterRequest_.store(on, std::memory_order_relaxed); }
+
+  std::int16_t editorReadDepth() const { return editorReadDepth_.load(std::memory_order_relaxed); }
+  void raiseEditorReadDepth() { editorReadDepth_.fetch_add(1, std::memory_order_relaxed); }
+  // Lowers by 1 unless already 0 or below.
+  void lowerEditorReadDepth() { lowerIfPositive(editorReadDepth_); }
+
+  std::int16_t programLoadDepth() const {
+    return programLoadDepth_.load(std::memory_order_relaxed);
+  }
+  void raiseProgramLoadDepth() { programLoadDepth_.fetch_add(1, std::memory_order_relaxed); }
+  // Lowers by 1 unless already 0 or below.
+  void lowerProgramLoadDepth() { lowerIfPositive(programLoadDepth_); }
+
+ private:
+  static void lowerIfPositive(std::atomic<std::int16_t>& depth);
+  bool dataRange(std::int32_t id, std::int32_t& length, std::int32_t offset) const;
+
+  std::unique_ptr<std::unique_ptr<unsigned char[]>[]> dataBlocks_;
+  std::int32_t count_;
+  std::atomic<std::int32_t> changedCount_{0};
+  std::atomic<bool> meterRequest_{true};
+  std::atomic<std::int16_t> editorReadDepth_{0};
+  std::atomic<std::int16_t> programLoadDepth_{0};
+  std::unique_ptr<ParameterRecord[]> records_;
+
+  static_assert(std::atomic<float>::is_always_lock_free, "values must be plain stores");
+  static_assert(std::atomic<std::int32_t>::is_always_lock_free, "flags must be plain stores");
+  static_assert(std::atomic<std::int16_t>::is_always_lock_free, "depths must be plain stores");
+  static_assert(std::atomic<bool>::is_always_lock_free, "meterRequest must be a plain store");
+};
