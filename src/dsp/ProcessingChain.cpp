@@ -1,0 +1,264 @@
+#include "dsp/ProcessingChain.h"
+
+#include <cmath>
+
+#include "effect/DynamicsParameterTable.h"
+#include "effect/ParameterStore.h"
+
+namespace dsp {
+
+namespace {
+
+// A value from the store limited to its parameter's range before it reaches a
+// stage: the store keeps whatever the host wrote, and a value outside the range
+// (or not a number) would make a stage's arithmetic run away.
+float limited(const ParameterStore& store, std::int32_t id, float value) {
+  const float low = store.minimum(id);
+  const float high = store.maximum(id);
+  if (std::isnan(value) || value < low) return low;
+  if (value > high) return high;
+  return value;
+}
+
+float take(ParameterStore& store, std::int32_t id) { return limited(store, id, store.takeValue(id)); }
+float peek(ParameterStore& store, std::int32_t id) { return limited(store, id, store.peekValue(id)); }
+std::int32_t truncated(float value) { return static_cast<std::int32_t>(value); }
+
+}  // namespace
+
+ProcessingChain::ProcessingChain(std::int32_t inputCount, double sampleRate, std::int32_t outputCount)
+    : BlockAdapter(inputCount, outputCount == 0 ? inputCount : outputCount, kBlockSize),
+      sampleRate_(sampleRate),
+      gate_(inputCount, static_cast<float>(sampleRate), 1.0f, 10.0f, 10, 0.8f),
+      keyLowPass_(inputCount, static_cast<float>(sampleRate), ButterworthFilter::kLowPass, 5000.0, 0.0, 2),
+      keyHighPass_(inputCount, static_cast<float>(sampleRate), ButterworthFilter::kHighPass, 0.0, 500.0, 2),
+      frequencyMap_(RangeMap::kLogarithmic, 20.0f, 10000.0f, 20.0f, 10000.0f),
+      autoLevel_(inputCount, static_cast<float>(sampleRate), 10000.0f, 0.01f, 30, 0.8f),
+      compressor_(inputCount, static_cast<float>(sampleRate), 10.0f, 100.0f, 30, 0.8f),
+      releaseSlew_(500.0f, 50.0f),
+      softClipper_(inputCount),
+      limiter_(inputCount, static_cast<float>(sampleRate), 1.0f),
+      keyMeasures_(static_cast<std::size_t>(inputCount)) {
+  keyLowPass_.reset();
+  keyHighPass_.reset();
+  limiter_.setThreshold(0.0f - 0.025f);
+  finishCalibration();
+}
+
+ProcessingChain::~ProcessingChain() = default;
+
+void ProcessingChain::process(float* const* inputs, float* const* outputs, std::int32_t frames) {
+  if (frames > 0) transfer(inputs, outputs, frames);
+}
+
+void ProcessingChain::processBlock(float* const* in, float* const* out) {
+  const std::int32_t channels = inputCount();
+  for (std::int32_t c = 0; c < channels; ++c)
+    for (std::int32_t i = 0; i < kBlockSize; ++i) out[c][i] = in[c][i];
+  if (on(bypass_) || !on(onOff_)) return;
+
+  const float* const* current = in;
+  if (on(gateOn_)) {
+    const float* const* key = in;
+    const float* const* audio = in;
+    if (keyMode_ != 0) {
+      keyLowPass_.process(in, out, kBlockSize);
+      keyHighPass_.process(out, out, kBlockSize);
+      key = out;
+      audio = keyMode_ == 1 ? in : out;
+    }
+    if (calibrating_) measureKey(key);
+    gate_.process(audio, out, key, kBlockSize);
+    current = out;
+  }
+  if (on(autoLevelOn_)) {
+    autoLevel_.process(current, out, kBlockSize);
+    current = out;
+  }
+  if (on(compressorOn_)) {
+    compressor_.process(current, out, kBlockSize);
+    current = out;
+  }
+  if (on(softClipOn_)) {
+    softClipper_.process(current, out, kBlockSize);
+    current = out;
+  }
+  if (on(limiterOn_)) limiter_.process(current, out, kBlockSize);
+}
+
+void ProcessingChain::measureKey(const float* const* key) {
+  for (std::size_t c = 0; c < keyMeasures_.size(); ++c) {
+    KeyMeasure m = keyMeasures_[c];
+    const float* x = key[c];
+    for (std::int32_t i = 0; i < kBlockSize; i += 4) {
+      m.current = (1.0f - calibrationWeight_) * m.previous + calibrationWeight_ * (x[i] * x[i]);
+      if (m.current > m.maximum) m.maximum = m.current;
+      m.previous = m.current;
+    }
+    keyMeasures_[c] = m;
+  }
+}
+
+void ProcessingChain::startCalibration() { calibrating_ = true; }
+
+void ProcessingChain::finishCalibration() {
+  if (calibrating_) thresholdWriteBack_ = 1;
+  calibrating_ = false;
+  float loudest = 0.0f;
+  for (const KeyMeasure& m : keyMeasures_)
+    if (m.maximum > loudest) loudest = m.maximum;
+  if (loudest > 0.0f) gateThreshold_ = 10.0f * std::log10(loudest);
+  gate_.setThreshold(gateThreshold_);
+  for (KeyMeasure& m : keyMeasures_) m = KeyMeasure{};
+}
+
+void ProcessingChain::resetStages() {
+  gate_.reset();
+  compressor_.reset();
+  softClipper_.reset();
+  limiter_.reset();
+  autoLevel_.reset();
+}
+
+void ProcessingChain::reset() {
+  resetStages();
+  clear();
+}
+
+void ProcessingChain::applyParameters(ParameterStore& store) {
+  if (store.changedCount() <= 0) return;
+  
+
+  if (store.isChanged(kParamAGOn)) {
+    gateOn_ = take(store, kParamAGOn);
+    gate_.reset();
+  }
+  if (store.isChanged(kParamALOn)) {
+    autoLevelOn_ = take(store, kParamALOn);
+    if (on(autoLevelOn_)) autoLevel_.reset();
+  }
+  if (store.isChanged(kParamCOn)) {
+    compressorOn_ = take(store, kParamCOn);
+    compressor_.reset();
+  }
+  if (store.isChanged(kParamSCOn)) {
+    softClipOn_ = take(store, kParamSCOn);
+    softClipper_.reset();
+  }
+  if (store.isChanged(kParamLOn)) {
+    limiterOn_ = take(store, kParamLOn);
+    limiter_.reset();
+    gate_.reset();
+    compressor_.reset();
+  }
+  if (store.isChanged(kParamAGThresh)) {
+    gateThreshold_ = take(store, kParamAGThresh);
+    gate_.setThreshold(gateThreshold_);
+  }
+  if (store.isChanged(kParamAGAttack)) {
+    gateAttack_ = take(store, kParamAGAttack);
+    gate_.setAttackTime(gateAttack_);
+  }
+  if (store.isChanged(kParamAGHold)) {
+    gateHold_ = take(store, kParamAGHold);
+    gate_.setHoldTime(gateHold_);
+  }
+  if (store.isChanged(kParamAGRelease)) {
+    gateRelease_ = take(store, kParamAGRelease);
+    if (peek(store, kParamAGAuto) == 0.0f) gate_.setReleaseTime(gateRelease_);
+  }
+  if (store.isChanged(kParamAGAuto)) {
+    const float value = take(store, kParamAGAuto);
+    gate_.setAutoRelease(truncated(value) != 0);
+    if (value == 0.0f) gate_.setReleaseTime(gateRelease_);
+  }
+  if (store.isChanged(kParamAGMode)) {
+    keyMode_ = truncated(take(store, kParamAGMode));
+    gate_.setListen(keyMode_ == 2);
+  }
+  if (store.isChanged(kParamAGPredict)) {
+    if (on(take(store, kParamAGPredict))) {
+      gate_.setAttackTime(0.5f);
+      gate_.setHoldTime(0.5f);
+      gate_.setPredict(true);
+    } else {
+      gate_.setAttackTime(gateAttack_);
+      gate_.setHoldTime(gateHold_);
+      gate_.setPredict(false);
+    }
+  }
+  if (store.isChanged(kParamAGCalib)) {
+    if (truncated(take(store, kParamAGCalib)) != 0)
+      startCalibration();
+    else
+      finishCalibration();
+  }
+  if (store.isChanged(kParamAGHighFreq))
+    keyLowPass_.design(ButterworthFilter::kLowPass, frequencyMap_.map(take(store, kParamAGHighFreq)), 0.0);
+  if (store.isChanged(kParamAGLowFreq))
+    keyHighPass_.design(ButterworthFilter::kHighPass, 0.0, frequencyMap_.map(take(store, kParamAGLowFreq)));
+  if (store.isChanged(kParamALMode)) {
+    const float mode = take(store, kParamALMode);
+    if (mode == 0.0f) {
+      autoLevel_.setSlowTime(1000.0f);
+      autoLevel_.setDecayFactor(0.999998f);
+    } else if (mode == 0.5f) {
+      autoLevel_.setSlowTime(1000.0f);
+      autoLevel_.setDecayFactor(0.99994f);
+    } else if (mode == 1.0f) {
+      autoLevel_.setSlowTime(1000.0f);
+      autoLevel_.setDecayFactor(0.9998f);
+    }
+  }
+  if (store.isChanged(kParamALThresh)) autoLevel_.setThreshold(take(store, kParamALThresh));
+  if (store.isChanged(kParamCThresh)) compressor_.setThreshold(take(store, kParamCThresh));
+  if (store.isChanged(kParamCRatio)) compressor_.setRatio(take(store, kParamCRatio));
+  if (store.isChanged(kParamCAttack)) compressor_.setAttackTime(take(store, kParamCAttack));
+  // While the automatic release runs, a new release time waits in the store.
+  if (store.isChanged(kParamCRelease) && peek(store, kParamCAuto) == 0.0f) {
+    compressorRelease_ = take(store, kParamCRelease);
+    compressor_.setReleaseTime(compressorRelease_);
+  }
+  if (store.isChanged(kParamCMakeUp)) compressor_.setMakeUp(take(store, kParamCMakeUp));
+  if (store.isChanged(kParamCAuto)) {
+    compressor_.setAutoRelease(truncated(take(store, kParamCAuto)) != 0);
+    if (peek(store, kParamCAuto) == 0.0f) compressor_.setReleaseTime(compressorRelease_);
+  }
+  if (store.isChanged(kParamLThresh)) limiter_.setThreshold(take(store, kParamLThresh) - 0.025f);
+  if (store.isChanged(kParamLRelease)) {
+    const float release = take(store, kParamLRelease);
+    if (peek(store, kParamLAuto) == 0.0f) limiter_.setReleaseTime(release);
+  }
+  if (store.isChanged(kParamLAuto)) {
+    limiterAuto_ = take(store, kParamLAuto);
+    limiter_.setAutoRelease(truncated(limiterAuto_) != 0);
+  }
+  if (store.isChanged(kParamOnOff)) {
+    onOff_ = take(store, kParamOnOff);
+    resetStages();
+  }
+  if (store.isChanged(kParamBypass)) bypass_ = static_cast<float>(truncated(take(store, kParamBypass)));
+}
+
+void ProcessingChain::updateMeters(ParameterStore& store) {
+  
+  store.setValueSilently(kParamAGVu, gate_.state());
+  if (thresholdWriteBack_ != 0) {
+    store.setValueSilently(kParamAGThresh, gateThreshold_);
+    if (++thresholdWriteBack_ == 3) thresholdWriteBack_ = 0;
+  }
+  if (peek(store, kParamAGAuto) != 0.0f) store.setValueSilently(kParamAGRelease, gate_.currentReleaseTime());
+  if (peek(store, kParamCAuto) != 0.0f)
+    store.setValueSilently(kParamCRelease, releaseSlew_.step(compressor_.currentReleaseTime()));
+  store.setValueSilently(kParamCVu, compressor_.gainMeterDb());
+  store.setValueSilently(kParamSoftClip, softClipper_.takePeakMeter());
+  if (limiterAuto_ != 0.0f) store.setValueSilently(kParamLRelease, limiter_.currentReleaseTime());
+  store.setValueSilently(kParamLimit, limiter_.takeActiveFlag() != 0 ? 1.0f : 0.0f);
+}
+
+std::int32_t ProcessingChain::latency() const {
+  return gate_.latency() + autoLevel_.latency() + compressor_.latency() + limiter_.latency() +
+         blockSize();
+}
+
+}  // namespace dsp
