@@ -1,0 +1,12 @@
+// The product library's effect.
+#include "effect/DynamicsEffect.h"
+#include "shell/EffectFactory.h"
+
+EffectBase* createEffect(HostCallback hostCallback) {
+  auto* effect = new DynamicsEffect(hostCallback);
+  if (!effect->initialise()) {
+    delete effect;
+    return nullptr;
+  }
+  return effect;
+}

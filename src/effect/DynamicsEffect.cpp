@@ -1,0 +1,370 @@
+#include "effect/DynamicsEffect.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "dsp/ProcessingChain.h"
+#include "editor/DynamicsEditor.h"
+#include "effect/DynamicsParameterTable.h"
+#include "effect/ProgramBank.h"
+
+namespace {
+
+char kOnOffMessage[] = "Halvorn Dynamics OnOff";
+constexpr char kVendorName[] = "Corvane";
+
+bool valid(std::int32_t id) { return id >= 0 && id < kDynamicsParameterCount; }
+
+}  // namespace
+
+DynamicsEffect::DynamicsEffect(HostCallback hostCallback)
+    : EffectBase(hostCallback, kPrograms, kHostParameters) {
+  setIdentifier(kUniqueId);
+  setInputCount(2);
+  setOutputCount(2);
+  setFlagBit3(true);
+  setFlagBit4(true);
+  setFlagBit5(true);
+  setFlagBit2(true);
+}
+
+// The store goes before the editor (the base deletes the editor last), so the
+// editor's destructor must not use it.
+DynamicsEffect::~DynamicsEffect() {
+  delete bankMemory_;
+  delete parameters_;
+  delete chain_;
+}
+
+bool DynamicsEffect::initialise() {
+  parameters_ = new DynamicsParameterTable();
+  createEditor();
+  bankMemory_ = new ProgramBank(*parameters_);
+  programBlockSize_ = bankMemory_->blockSize();
+  for (std::int32_t p = 0; p < kPrograms; ++p) {
+    storeProgram(p, 0);
+    char name[ProgramBank::kNameSize];
+    std::snprintf(name, sizeof name, "Init %d", static_cast<int>(p + 1));
+    bankMemory_->setName(p, name);
+  }
+  // Every parameter passes once through setParameter: the editor and the host
+  // see the whole state.
+  if (editor_) setProgram(0);
+  return true;
+}
+
+DynamicsEditor* DynamicsEffect::dynamicsEditor() const { return static_cast<DynamicsEditor*>(editor_); }
+
+bool DynamicsEffect::createEditor() {
+  new DynamicsEditor(this, parameters_);  // registers itself as the editor
+  return true;
+}
+
+bool DynamicsEffect::createChain(std::int32_t inputs, std::int32_t sampleRate, std::int32_t outputs) {
+  // A chain needs at least one input channel; with none connected nothing is
+  // processed.
+  if (inputs < 1) return false;
+  chain_ = new dsp::ProcessingChain(inputs, static_cast<double>(sampleRate), outputs);
+  const std::int32_t channels = inputs > outputs ? inputs : outputs;
+  accumulateBuffers_.assign(static_cast<std::size_t>(channels) * dsp::ProcessingChain::kBlockSize, 0.0f);
+  accumulateChannels_.clear();
+  for (std::int32_t c = 0; c < channels; ++c)
+    accumulateChannels_.push_back(accumulateBuffers_.data() + static_cast<std::size_t>(c) * dsp::ProcessingChain::kBlockSize);
+  return true;
+}
+
+void DynamicsEffect::setEditorTexts(const char* text1, const char* text2, const char* text3) {
+  if (editor_) editor_->setTexts(text1, text2, text3);
+}
+
+// --- parameters -------------------------------------------------------------
+
+void DynamicsEffect::setParameter(std::int32_t index, float value) {
+  if (index < kHostParameters)
+    parameters_->setNormalised(index, value);
+  else
+    parameters_->setValue(index, value);
+  parameterFollowUps(index);
+  if (editor_) editor_->setParameter(index, value);
+}
+
+float DynamicsEffect::getParameter(std::int32_t index) {
+  if (!valid(index)) return 0.0f;
+  return index < kHostParameters ? parameters_->peekNormalised(index) : parameters_->peekValue(index);
+}
+
+std::int32_t DynamicsEffect::moduleSum() const {
+  std::int32_t s = 0;
+  for (std::int32_t id = kParamAGOn; id <= kParamLOn; ++id)
+    s = static_cast<std::int32_t>(parameters_->peekValue(id) + static_cast<float>(s));
+  return s;
+}
+
+void DynamicsEffect::sendOnOff(std::int32_t value) {
+  if (hasHost()) hostVendorMessage(0, value, kOnOffMessage, 0.0f);
+}
+
+void DynamicsEffect::parameterFollowUps(std::int32_t index) {
+  if (index == kParamLAuto) {
+    if (chain_) chain_->applyParameters(*parameters_);
+  } else if (index == kParamOnOff) {
+    if (static_cast<std::int32_t>(parameters_->peekValue(kParamOnOff)) == 0) {
+      sendOnOff(0);
+    } else if (moduleSum() >= 1) {
+      sendOnOff(1);
+    }
+  } else if (index >= kParamAGOn && index <= kParamLOn) {
+    const std::int32_t s = moduleSum();
+    sendOnOff(s < 1 ? s : 1);
+  }
+}
+
+void DynamicsEffect::parameterNameText(std::int32_t index, char* text) {
+  std::strcpy(text, valid(index) ? parameters_->name(index) : "");
+}
+
+void DynamicsEffect::parameterUnitText(std::int32_t index, char* text) {
+  std::strcpy(text, valid(index) ? parameters_->label(index) : "");
+}
+
+void DynamicsEffect::parameterValueText(std::int32_t index, char* text) {
+  if (!valid(index)) {
+    text[0] = '\0';
+    return;
+  }
+  floatToText(parameters_->peekValue(index), text);
+}
+
+// Text in the parameter's own units, with a decimal point or comma; limited to
+// the parameter's range.
+bool DynamicsEffect::setParameterFromText(std::int32_t index, char* text) {
+  if (!text) return true;
+  if (!valid(index)) return false;
+  for (char* c = text; *c; ++c)
+    if (*c == ',') *c = '.';
+  float value = 0.0f;
+  // Text that holds no number leaves the parameter as it is, and says so.
+  if (std::sscanf(text, "%f", &value) != 1 || std::isnan(value)) return false;
+  if (value > parameters_->maximum(index))
+    value = parameters_->maximum(index);
+  else if (value < parameters_->minimum(index))
+    value = parameters_->minimum(index);
+  parameters_->setValue(index, value);
+  return true;
+}
+
+std::int32_t DynamicsEffect::category() { return 1; }
+
+bool DynamicsEffect::getVendorName(char* text) {
+  if (!text) return false;
+  std::strcpy(text, kVendorName);
+  return true;
+}
+
+bool DynamicsEffect::wantsKeyboard() {
+  // True only while a text entry of the editor's window is active; without a
+  // window there is none.
+  return false;
+}
+
+bool DynamicsEffect::hostInputConnected(std::int32_t channel) {
+  return EffectBase::hostInputConnected(channel);
+}
+
+void DynamicsEffect::close() {}
+
+// --- programs ---------------------------------------------------------------
+
+void DynamicsEffect::storeProgram(std::int32_t program, std::int32_t) {
+  for (std::int32_t id = 0; id < ProgramBank::kStoredIds; ++id) {
+    unsigned char* slot = bankMemory_->slot(program, id);
+    if (parameters_->isData(id)) {
+      parameters_->takeData(id, slot, parameters_->dataSize(id), 0);
+    } else {
+      const float x = id < kHostParameters ? parameters_->peekNormalised(id) : parameters_->peekValue(id);
+      writeBigEndianFloat(slot, x);
+    }
+  }
+}
+
+void DynamicsEffect::loadProgram(std::int32_t program) {
+  parameters_->raiseProgramLoadDepth();
+
+  // Blocks come big-endian from the bank and from hosts, but a block loaded
+  // before is left in the machine's order: a value that cannot be what the
+  // parameter holds tells that the bytes are reversed.
+  bool reversed = false;
+  for (std::int32_t id = 0; id < ProgramBank::kStoredIds && !reversed; ++id) {
+    if (parameters_->isData(id)) continue;
+    const float v = readMachineFloat(bankMemory_->slot(program, id));
+    if (v < -0.1f || v > 1.1f || std::isnan(v) || (v > 0.0f && v < 1e-20f)) reversed = true;
+  }
+
+  for (std::int32_t id = 0; id < ProgramBank::kStoredIds; ++id) {
+    unsigned char* slot = bankMemory_->slot(program, id);
+    if (parameters_->isData(id)) {
+      parameters_->setData(id, slot, parameters_->dataSize(id), 0);
+      if (DynamicsEditor* e = dynamicsEditor()) e->parameterDataChanged(id, slot, parameters_->dataSize(id), 0);
+    } else {
+      if (reversed) reverseSlot(slot);
+      setParameter(id, readMachineFloat(slot));
+    }
+  }
+
+  parameters_->lowerProgramLoadDepth();
+}
+
+void DynamicsEffect::setProgram(std::int32_t program) {
+  storeProgram(currentProgram_, 0);
+  loadProgram(program);
+  currentProgram_ = program;
+}
+
+void DynamicsEffect::renameProgram(char* text) { bankMemory_->setName(currentProgram_, text); }
+
+void DynamicsEffect::programName(char* text) { std::strcpy(text, bankMemory_->name(currentProgram_)); }
+
+bool DynamicsEffect::programNameAt(std::int32_t, std::int32_t program, char* text) {
+  if (program < 0 || program >= kPrograms) return false;
+  std::strcpy(text, bankMemory_->name(program));
+  return true;
+}
+
+std::int32_t DynamicsEffect::saveChunk(void** data, bool isProgram) {
+  storeProgram(currentProgram_, 0);
+  if (isProgram) {
+    *data = bankMemory_->block(currentProgram_);
+    return bankMemory_->blockSize();
+  }
+  *data = bankMemory_->block(0);
+  return bankMemory_->bankSize();
+}
+
+// A chunk of the wrong size is ignored, but the current program is reloaded in
+// every case, which discards edits made since it was last stored.
+std::int32_t DynamicsEffect::loadChunk(void* data, std::int32_t byteSize, bool isProgram) {
+  if (data) {
+    if (isProgram && byteSize == bankMemory_->blockSize())
+      std::memcpy(bankMemory_->block(currentProgram_), data, static_cast<std::size_t>(byteSize));
+    else if (!isProgram && byteSize == bankMemory_->bankSize())
+      std::memcpy(bankMemory_->block(0), data, static_cast<std::size_t>(byteSize));
+  }
+  loadProgram(currentProgram_);
+  return 0;
+}
+
+// --- stream -----------------------------------------------------------------
+
+void DynamicsEffect::setSampleRate(float sampleRate) {
+  recordedSampleRate_ = sampleRate_;
+  sampleRate_ = sampleRate;
+  rebuildChain();
+}
+
+void DynamicsEffect::setBlockSize(std::int32_t blockSize) {
+  if (blockSize != blockSize_) {
+    recordedBlockSize_ = blockSize_;
+    blockSize_ = blockSize;
+  }
+}
+
+std::int32_t DynamicsEffect::activeInputCount() {
+  if (descriptor_.inputCount == 1) return 1;
+  std::int32_t count = 0;
+  for (std::int32_t channel = 0; channel < 2; ++channel)
+    if (hostInputConnected(channel)) count = channel + 1;
+  return count;
+}
+
+std::int32_t DynamicsEffect::activeOutputCount() {
+  if (descriptor_.outputCount == 1) return 1;
+  std::int32_t count = 0;
+  for (std::int32_t channel = 0; channel < 2; ++channel)
+    if (hostOutputConnected(channel)) count = channel + 1;
+  return count;
+}
+
+void DynamicsEffect::resume() {
+  const std::int32_t in = activeInputCount();
+  const std::int32_t out = activeOutputCount();
+  if (chainReady_ && in == chainInputs_ && out == chainOutputs_ && sampleRate_ == recordedSampleRate_ &&
+      blockSize_ == recordedBlockSize_)
+    return;
+  chainOutputs_ = out;
+  recordedSampleRate_ = sampleRate_;
+  recordedBlockSize_ = blockSize_;
+  chainInputs_ = in;
+  rebuildChain();
+}
+
+void DynamicsEffect::suspend() {
+  if (!chain_) return;
+  chain_->reset();
+  chain_->updateMeters(*parameters_);
+}
+
+void DynamicsEffect::rebuildChain() {
+  if (chainReady_) {
+    chainReady_ = false;
+    delete chain_;
+    chain_ = nullptr;
+  }
+  // The editor delays its meters by the host's output delay, in idle ticks of
+  // about 10 ms.
+  const XfpWord delay = hostOutputDelay();
+  float ticks = static_cast<float>(static_cast<double>(delay) * 100.0 / static_cast<double>(sampleRate_));
+  if (!(ticks > 0.0f)) ticks = 3.0f;
+  if (DynamicsEditor* e = dynamicsEditor()) e->setMeterDelay(ticks);
+
+  createChain(chainInputs_, static_cast<std::int32_t>(sampleRate_), chainOutputs_);
+  if (parameters_) parameters_->markAllChanged();
+  if (chain_) {
+    setLatencyFrames(chain_->latency());
+    chain_->applyParameters(*parameters_);
+    chainReady_ = true;
+  }
+}
+
+// --- processing -------------------------------------------------------------
+
+void DynamicsEffect::meterStep() {
+  if (chain_ && parameters_->meterRequest() && parameters_->editorReadDepth() == 0) {
+    chain_->updateMeters(*parameters_);
+    parameters_->setMeterRequest(false);
+  }
+}
+
+void DynamicsEffect::processOverwriting(float** inputs, float** outputs, std::int32_t frames) {
+  if (!chainReady_) return;
+  if (parameters_->programLoadDepth() == 0) chain_->applyParameters(*parameters_);
+  chain_->process(inputs, outputs, frames);
+  if (chainInputs_ == 1 && frames > 0)
+    std::memcpy(outputs[1], outputs[0], static_cast<std::size_t>(frames) * sizeof(float));
+  meterStep();
+}
+
+// Processes a copy of the input in buffers made when the chain was built, so
+// the host's input buffers stay as they were, and adds the result to the outputs.
+void DynamicsEffect::processAccumulating(float** inputs, float** outputs, std::int32_t frames) {
+  if (chainReady_) {
+    if (parameters_->programLoadDepth() == 0) chain_->applyParameters(*parameters_);
+    float* const* work = accumulateChannels_.data();
+    const std::int32_t second = chainInputs_ > 1 ? 1 : 0;
+    for (std::int32_t done = 0; done < frames;) {
+      const std::int32_t n = frames - done < dsp::ProcessingChain::kBlockSize ? frames - done
+                                                                              : dsp::ProcessingChain::kBlockSize;
+      for (std::int32_t c = 0; c < chainInputs_; ++c)
+        std::memcpy(work[c], inputs[c] + done, static_cast<std::size_t>(n) * sizeof(float));
+      chain_->process(work, work, n);
+      float* left = outputs[0] + done;
+      float* right = outputs[1] + done;
+      for (std::int32_t i = 0; i < n; ++i) {
+        left[i] += work[0][i];
+        right[i] += work[second][i];
+      }
+      done += n;
+    }
+  }
+  meterStep();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "shell/EffectBase.h"
+
+class DynamicsEditor;
+class DynamicsParameterTable;
+class ProgramBank;
+namespace dsp {
+class ProcessingChain;
+}
+
+// The plug-in's effect: connects the host, the parameter store, the ten
+// programs, the processing chain and the editor.
+class DynamicsEffect : public EffectBase {
+ public:
+  static constexpr std::int32_t kUniqueId = 0x4B71775A;  // "KqwZ"
+  static constexpr std::int32_t kPrograms = 10;
+  static constexpr std::int32_t kHostParameters = 29;
+
+  explicit DynamicsEffect(HostCallback hostCallback);
+  ~DynamicsEffect() override;
+
+  void setParameter(std::int32_t index, float value) override;
+  float getParameter(std::int32_t index) override;
+  void processAccumulating(float** inputs, float** outputs, std::int32_t frames) override;
+  void processOverwriting(float** inputs, float** outputs, std::int32_t frames) override;
+  void close() override;
+  void setProgram(std::int32_t program) override;
+  void renameProgram(char* text) override;
+  void programName(char* text) override;
+  void parameterUnitText(std::int32_t index, char* text) override;
+  void parameterValueText(std::int32_t index, char* text) override;
+  void parameterNameText(std::int32_t index, char* text) override;
+  std::int32_t saveChunk(void** data, bool isProgram) override;
+  std::int32_t loadChunk(void* data, std::int32_t byteSize, bool isProgram) override;
+  void setSampleRate(float sampleRate) override;
+  void setBlockSize(std::int32_t blockSize) override;
+  void suspend() override;
+  void resume() override;
+  bool hostInputConnected(std::int32_t channel) override;
+  bool setParameterFromText(std::int32_t index, char* text) override;
+  bool programNameAt(std::int32_t category, std::int32_t program, char* text) override;
+  std::int32_t category() override;
+  bool getVendorName(char* text) override;
+  bool wantsKeyboard() override;
+
+  /* 132 */ virtual bool initialise();
+  /* 133 */ virtual bool createEditor();
+  /* 134 */ virtual bool createChain(std::int32_t inputs, std::int32_t sampleRate, std::int32_t outputs);
+  /* 135 */ virtual void setEditorTexts(const char* text1, const char* text2, const char* text3);
+  /* 136 */ virtual void storeProgram(std::int32_t program, std::int32_t ignored);
+  /* 137 */ virtual void loadProgram(std::int32_t program);
+
+  DynamicsParameterTable* parameters() const { return parameters_; }
+  dsp::ProcessingChain* chain() const { return chain_; }
+  bool chainReady() const { return chainReady_; }
+  std::int32_t programBlockSize() const { return programBlockSize_; }
+
+ private:
+  void parameterFollowUps(std::int32_t index);
+  std::int32_t moduleSum() const;
+  void sendOnOff(std::int32_t value);
+  std::int32_t activeInputCount();
+  std::int32_t activeOutputCount();
+  void rebuildChain();
+  void meterStep();
+  // The editor this effect makes is always a DynamicsEditor.
+  DynamicsEditor* dynamicsEditor() const;
+
+  std::int32_t programBlockSize_ = 0;
+  ProgramBank* bankMemory_ = nullptr;
+  DynamicsParameterTable* parameters_ = nullptr;
+  dsp::ProcessingChain* chain_ = nullptr;
+  std::int32_t chainInputs_ = 2;
+  std::int32_t chainOutputs_ = 2;
+  std::int32_t recordedBlockSize_ = 0;
+  float recordedSampleRate_ = 0.0f;
+  bool chainReady_ = false;
+  // Where the accumulating path processes, so the host's inputs stay intact.
+  std::vector<float> accumulateBuffers_;
+  std::vector<float*> accumulateChannels_;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class ParameterStore;
+
+// The memory of the ten programs: one allocation holding the program table, one
+// entry per program with the address of each stored value and of the name, and
+// the ten data blocks one after another. The layout follows the store's data
+// sizes; values are located only through the entries.
+class ProgramBank {
+ public:
+  static constexpr std::int32_t kProgramCount = 10;
+  static constexpr std::int32_t kStoredIds = 32;  // ids 0 to 31; the last meter is not stored
+  static constexpr std::int32_t kNameSize = 32;
+
+  explicit ProgramBank(const ParameterStore& store);
+
+  std::int32_t blockSize() const { return blockSize_; }
+  std::int32_t bankSize() const { return blockSize_ * kProgramCount; }
+  unsigned char* block(std::int32_t program) const { return slot(program, 0); }
+  unsigned char* slot(std::int32_t program, std::int32_t id) const {
+    return static_cast<unsigned char*>((*table_[program])[id]);
+  }
+  char* name(std::int32_t program) const { return static_cast<char*>((*table_[program])[kStoredIds]); }
+
+  // Copies text into a program's name, cut to 31 characters.
+  void setName(std::int32_t program, const char* text);
+
+ private:
+  using Entry = void* [kStoredIds + 1];
+
+  std::unique_ptr<unsigned char[]> memory_;
+  Entry** table_ = nullptr;
+  std::int32_t blockSize_ = 0;
+};
+
+// A float in big-endian byte order, as the stored blocks hold it.
+void writeBigEndianFloat(unsigned char* slot, float value);
+// The slot's four bytes swapped in place.
+void reverseSlot(unsigned char* slot);
+float readMachineFloat(const unsigned char* slot);

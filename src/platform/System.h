@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+// Time, the message pump and OLE: what the editor base needs of the system.
+namespace platform {
+
+// Milliseconds since an arbitrary start, wrapping like the system tick count.
+std::uint32_t tickCount();
+void sleepMilliseconds(std::uint32_t milliseconds);
+// Takes one pending paint message of the calling thread (any window) off the
+// queue and dispatches it; answers whether there was one.
+bool dispatchOnePaintMessage();
+// OLE use of the process, needed by the drop target; calls nest.
+void beginOleUse();
+void endOleUse();
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#include "platform/System.h"
+
+#include <windows.h>
+#include <ole2.h>
+
+namespace platform {
+
+std::uint32_t tickCount() { return GetTickCount(); }
+
+void sleepMilliseconds(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
+bool dispatchOnePaintMessage() {
+  MSG message;
+  if (!PeekMessageA(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) return false;
+  DispatchMessageA(&message);
+  return true;
+}
+
+void beginOleUse() { OleInitialize(nullptr); }
+void endOleUse() { OleUninitialize(); }
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+#include "shell/ToolkitEditor.h"
+
+#include "platform/System.h"
+#include "shell/EffectBase.h"
+
+std::int32_t gModuleKnobMode = 0;
+
+ToolkitEditor::ToolkitEditor(EffectBase* effect)
+    : EditorCore(effect), lastPumpTime_(platform::tickCount()) {
+  if (effect_) effect_->registerEditor(this);
+  platform::beginOleUse();
+}
+
+ToolkitEditor::~ToolkitEditor() { platform::endOleUse(); }
+
+std::int32_t ToolkitEditor::queryRect(EditorRect** rect) {
+  if (rect) *rect = &rect_;
+  return 1;
+}
+
+std::int32_t ToolkitEditor::open(void* parentWindow) {
+  requestUpdate();
+  systemWindow_ = parentWindow;
+  return 0;
+}
+
+void ToolkitEditor::idle() {
+  // A host that idles the editor from inside the drag pump's host call must not
+  // cause a nested repaint.
+  if (inPump_) return;
+  if (updatePending_) {
+    updatePending_ = 0;
+    update();
+  }
+}
+
+std::int32_t ToolkitEditor::setRotaryMode(std::int32_t mode) {
+  gModuleKnobMode = mode;
+  return 1;
+}
+
+void ToolkitEditor::setParameter(std::int32_t, float) { requestUpdate(); }
+
+// Called over and over while a mouse button is held on a control: keeps the
+// editor and the host alive, but pumps messages and calls the host at most
+// about every 50 ms.
+void ToolkitEditor::pumpWhileTracking() {
+  std::uint32_t now = platform::tickCount();
+  idle();
+  if (now < lastPumpTime_ + 100) {
+    platform::sleepMilliseconds(4);
+    now += 4;
+    if (now < lastPumpTime_ + 50) return;
+  }
+  platform::dispatchOnePaintMessage();
+  lastPumpTime_ = now;
+  if (effect_) {
+    inPump_ = true;
+    effect_->hostIdle();
+    inPump_ = false;
+  }
+}
