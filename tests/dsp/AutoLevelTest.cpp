@@ -5,44 +5,16 @@
 #include <vector>
 
 #include "dsp/AutoLevel.h"
+#include "StageRig.h"
 
 namespace {
 
 constexpr float kRate = 44100.0f;
 
-// An auto level as the chain builds it, fed sample by sample from a generator
-// so that every state change can be seen on the sample it happens.
-class AutoLevelRig {
+// An auto level as the chain builds it.
+class AutoLevelRig : public StageRig<dsp::AutoLevel> {
  public:
-  explicit AutoLevelRig(int channels = 1, float rate = kRate)
-      : stage(channels, rate, 10000.0f, 0.01f, 30, 0.8f), in_(channels), out_(channels) {}
-
-  // Runs `count` samples; source(ch, n) gives the sample of channel ch at the
-  // running sample number n (counted from construction).
-  void run(long count, const std::function<float(int, long)>& source) {
-    const int channels = static_cast<int>(in_.size());
-    std::vector<const float*> ins(channels);
-    std::vector<float*> outs(channels);
-    for (long k = 0; k < count; ++k, ++n_) {
-      for (int ch = 0; ch < channels; ++ch) {
-        in_[ch] = source(ch, n_);
-        ins[ch] = &in_[ch];
-        outs[ch] = &out_[ch];
-      }
-      stage.process(ins.data(), outs.data(), 1);
-    }
-  }
-  void dc(long count, float value) {
-    run(count, [value](int, long) { return value; });
-  }
-  float out(int ch) const { return out_[ch]; }
-
-  dsp::AutoLevel stage;
-
- private:
-  std::vector<float> in_;
-  std::vector<float> out_;
-  long n_ = 0;
+  explicit AutoLevelRig(int channels = 1, float rate = kRate) : StageRig(channels, rate, 10000.0f, 0.01f, 30, 0.8f) {}
 };
 
 // The 1000th decimated level after a reset arrives on sample index 30000.

@@ -5,44 +5,17 @@
 #include <vector>
 
 #include "dsp/Compressor.h"
+#include "StageRig.h"
 #include "dsp/DspMath.h"
 
 namespace {
 
 constexpr float kRate = 44100.0f;
 
-// A compressor as the chain builds it, fed sample by sample from a generator so
-// that every state change can be seen on the sample it happens.
-class CompressorRig {
+// A compressor as the chain builds it.
+class CompressorRig : public StageRig<dsp::Compressor> {
  public:
-  explicit CompressorRig(int channels = 1, float rate = kRate)
-      : stage(channels, rate, 10.0f, 100.0f, 30, 0.8f), in_(channels), out_(channels) {}
-
-  // source(ch, n) gives the sample of channel ch at the running sample number n.
-  void run(long count, const std::function<float(int, long)>& source) {
-    const int channels = static_cast<int>(in_.size());
-    std::vector<const float*> ins(channels);
-    std::vector<float*> outs(channels);
-    for (long k = 0; k < count; ++k, ++n_) {
-      for (int ch = 0; ch < channels; ++ch) {
-        in_[ch] = source(ch, n_);
-        ins[ch] = &in_[ch];
-        outs[ch] = &out_[ch];
-      }
-      stage.process(ins.data(), outs.data(), 1);
-    }
-  }
-  void dc(long count, float value) {
-    run(count, [value](int, long) { return value; });
-  }
-  float out(int ch) const { return out_[ch]; }
-
-  dsp::Compressor stage;
-
- private:
-  std::vector<float> in_;
-  std::vector<float> out_;
-  long n_ = 0;
+  explicit CompressorRig(int channels = 1, float rate = kRate) : StageRig(channels, rate, 10.0f, 100.0f, 30, 0.8f) {}
 };
 
 float amplitudeOf(float decibels) { return std::pow(10.0f, decibels / 20.0f); }
