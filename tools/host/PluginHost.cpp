@@ -2,13 +2,42 @@
 
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "platform/DynamicLibrary.h"
 #include "shell/Opcodes.h"
 
 using EntryFunction = EffectDescriptor*(XFP_CALL*)(HostCallback);
 
-PluginHost::~PluginHost() { unload(); }
+namespace {
+
+// The callback is a plain function shared by every instance; it finds the host
+// of a request through the descriptor the plug-in passes along.
+std::vector<PluginHost*>& liveHosts() {
+  static std::vector<PluginHost*> hosts;
+  return hosts;
+}
+
+}  // namespace
+
+PluginHost::PluginHost() { liveHosts().push_back(this); }
+
+PluginHost::~PluginHost() {
+  unload();
+  auto& hosts = liveHosts();
+  for (auto it = hosts.begin(); it != hosts.end(); ++it)
+    if (*it == this) {
+      hosts.erase(it);
+      break;
+    }
+}
+
+PluginHost* PluginHost::owning(EffectDescriptor* effect) {
+  if (!effect) return nullptr;
+  for (PluginHost* host : liveHosts())
+    if (host->descriptor_ == effect) return host;
+  return nullptr;
+}
 
 bool PluginHost::load(const std::string& path, std::string& error) {
   unload();
@@ -76,13 +105,29 @@ void PluginHost::setParameter(std::int32_t index, float value) {
   descriptor_->setParameter(descriptor_, index, value);
 }
 
-XfpWord XFP_CALL PluginHost::callback(EffectDescriptor*, std::int32_t opcode, std::int32_t,
-                                      XfpWord, void*, float) {
+std::int32_t PluginHost::findParameter(const std::string& name) {
+  for (std::int32_t i = 0; i < descriptor_->parameterCount; ++i)
+    if (text(kOpGetParameterName, i) == name) return i;
+  return -1;
+}
+
+void PluginHost::setConnectedChannels(std::int32_t inputs, std::int32_t outputs) {
+  connectedInputs_ = inputs;
+  connectedOutputs_ = outputs;
+}
+
+XfpWord XFP_CALL PluginHost::callback(EffectDescriptor* effect, std::int32_t opcode,
+                                      std::int32_t index, XfpWord value, void*, float) {
   switch (opcode) {
     case kHostVersion:
       return kVersion;
-    case kHostPinQuery:
-      return 0;  // every channel is connected
+    case kHostPinQuery: {
+      // 0 answers "connected"; an instance not yet known has every channel.
+      const PluginHost* host = owning(effect);
+      if (!host) return 0;
+      const std::int32_t connected = value == 0 ? host->connectedInputs_ : host->connectedOutputs_;
+      return index >= 0 && index < connected ? 0 : 1;
+    }
     case kHostBeginEdit:
     case kHostEndEdit:
       return 1;

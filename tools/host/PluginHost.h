@@ -10,7 +10,7 @@
 // everything else goes through the descriptor it returns.
 class PluginHost {
  public:
-  PluginHost() = default;
+  PluginHost();
   ~PluginHost();
   PluginHost(const PluginHost&) = delete;
   PluginHost& operator=(const PluginHost&) = delete;
@@ -28,6 +28,13 @@ class PluginHost {
   std::string text(std::int32_t opcode, std::int32_t index = 0, XfpWord value = 0);
   float getParameter(std::int32_t index);
   void setParameter(std::int32_t index, float value);
+  // The index of the parameter whose name (opcode 8) is name, or -1.
+  std::int32_t findParameter(const std::string& name);
+  std::int32_t flags() const { return descriptor_->flags; }
+
+  // What this host answers to the plug-in's channel queries (host opcode 4):
+  // inputs 0 to inputs - 1 and outputs 0 to outputs - 1 are connected.
+  void setConnectedChannels(std::int32_t inputs, std::int32_t outputs);
 
   // The host version this host reports through host opcode 1.
   static constexpr std::int32_t kVersion = 2200;
@@ -36,6 +43,10 @@ class PluginHost {
   static XfpWord XFP_CALL callback(EffectDescriptor* effect, std::int32_t opcode,
                                    std::int32_t index, XfpWord value, void* ptr, float opt);
 
+  static PluginHost* owning(EffectDescriptor* effect);
+
   void* library_ = nullptr;
   EffectDescriptor* descriptor_ = nullptr;
+  std::int32_t connectedInputs_ = 2;
+  std::int32_t connectedOutputs_ = 2;
 };

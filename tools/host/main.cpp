@@ -2,18 +2,93 @@
 // works with it from the command line.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "AudioFile.h"
+#include "DemoSignal.h"
 #include "PluginHost.h"
+#include "ProcessCommand.h"
+#include "Progress.h"
 #include "shell/Opcodes.h"
 
 namespace {
 
-void usage() {
-  std::fprintf(stderr,
-               "usage: host info LIBRARY\n"
-               "  info   print the effect's descriptor and its answers to the informational opcodes\n");
+#ifndef HD_DEFAULT_PLUGIN
+#define HD_DEFAULT_PLUGIN "HalvornDynamics"
+#endif
+
+constexpr char kUsage[] =
+    "usage: host COMMAND ...\n"
+    "\n"
+    "  host process IN OUT [options]   run an audio file through the plug-in\n"
+    "  host info [LIBRARY]             print the descriptor, programs and parameters\n"
+    "  host make-demo OUT [options]    write a demo drum signal as a WAV file\n"
+    "  host help                       print this text\n"
+    "\n"
+    "process options:\n"
+    "  --plugin LIBRARY   the plug-in library (default: " HD_DEFAULT_PLUGIN " beside the host)\n"
+    "  --block N          frames per process call (default 512; any size works)\n"
+    "  --align            compensate the plug-in's latency: feed as many frames of silence\n"
+    "                     at the end and drop as many from the start, so that OUT has\n"
+    "                     IN's length and lines up with it\n"
+    "  --program N        first select program N\n"
+    "  --load-chunk FILE  then load a chunk file: 556 bytes are one program, 5560 the bank\n"
+    "  --set NAME=VALUE   then set the parameter NAME to VALUE in its own units, as the\n"
+    "                     editor shows them (repeatable), e.g. --set COn=1 --set CThresh=-30\n"
+    "  --save-chunk FILE  after processing, save the current program's chunk\n"
+    "  --save-bank FILE   after processing, save the whole bank's chunk\n"
+    "\n"
+    "  OUT gets IN's file type, sample rate, channels and sample format, whatever its\n"
+    "  name. On any error nothing is written.\n"
+    "  The summary on stdout gives the peak and RMS levels of IN and OUT; the largest\n"
+    "  gain reduction, measured as the largest drop of the output's level below the\n"
+    "  input's in 512-frame windows, with the output lined up by the latency; how many\n"
+    "  process calls ended with the parameter \"Limit\" above 0.5; and the latency.\n"
+    "  A progress bar goes to stderr when it is a terminal.\n"
+    "\n"
+    "make-demo options:\n"
+    "  --seconds S        length in seconds (default 10)\n"
+    "  --rate R           sample rate in Hz (default 44100)\n"
+    "  --channels C       1 or 2 (default 2)\n"
+    "  --float            32-bit float samples (default 16-bit PCM)\n"
+    "\n"
+    "This build reads and writes ";
+
+void usage(std::FILE* out) { std::fprintf(out, "%s%s.\n", kUsage, audioFileSupport()); }
+
+// A usage error: the message, a pointer to the help, exit status 2.
+int misuse(const std::string& message) {
+  std::fprintf(stderr, "host: %s\nrun 'host help' for the usage\n", message.c_str());
+  return 2;
+}
+
+int failure(const std::string& message) {
+  std::fprintf(stderr, "host: %s\n", message.c_str());
+  return 1;
+}
+
+bool parseInteger(const std::string& text, long long low, long long high, long long& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtoll(text.c_str(), &end, 10);
+  return *end == '\0' && value >= low && value <= high;
+}
+
+bool parseReal(const std::string& text, double low, double high, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return *end == '\0' && value >= low && value <= high;
+}
+
+// The plug-in library of this build, in the directory the host was started from.
+std::string defaultPlugin(const char* program) {
+  const std::string self = program ? program : "";
+  const std::size_t slash = self.find_last_of("/\\");
+  return (slash == std::string::npos ? std::string("./") : self.substr(0, slash + 1)) + HD_DEFAULT_PLUGIN;
 }
 
 std::string fourCharacters(std::int32_t code) {
@@ -76,15 +151,109 @@ int info(const std::string& path) {
   return 0;
 }
 
+int process(const std::vector<std::string>& args, const std::string& plugin) {
+  ProcessOptions options;
+  options.plugin = plugin;
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    long long n = 0;
+    if (a == "--align") {
+      options.align = true;
+    } else if (a == "--plugin" || a == "--block" || a == "--program" || a == "--load-chunk" ||
+               a == "--save-chunk" || a == "--save-bank" || a == "--set") {
+      if (!hasValue) return misuse(a + " needs a value");
+      const std::string& v = args[++i];
+      if (a == "--plugin") {
+        options.plugin = v;
+      } else if (a == "--block") {
+        if (!parseInteger(v, 1, 1 << 20, n)) return misuse("--block needs a frame count from 1 to 1048576, not '" + v + "'");
+        options.blockSize = static_cast<std::int32_t>(n);
+      } else if (a == "--program") {
+        if (!parseInteger(v, 0, 1 << 30, n)) return misuse("--program needs a program number, not '" + v + "'");
+        options.program = static_cast<std::int32_t>(n);
+      } else if (a == "--load-chunk") {
+        options.loadChunk = v;
+      } else if (a == "--save-chunk") {
+        options.saveChunk = v;
+      } else if (a == "--save-bank") {
+        options.saveBank = v;
+      } else {
+        const std::size_t eq = v.find('=');
+        if (eq == std::string::npos || eq == 0) return misuse("--set needs NAME=VALUE, not '" + v + "'");
+        options.settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+      }
+    } else if (a.size() > 1 && a[0] == '-') {
+      return misuse("unknown option '" + a + "' for process");
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.size() != 2) return misuse("process needs an input file and an output file");
+  options.input = files[0];
+  options.output = files[1];
+
+  ProgressBar bar;
+  options.progress = [&bar](std::int64_t done, std::int64_t total) { bar.update(done, total); };
+  ProcessReport report;
+  std::string error;
+  const bool ok = processFile(options, report, error);
+  bar.clear();
+  if (!ok) return failure(error);
+  printReport(stdout, report);
+  return 0;
+}
+
+int makeDemo(const std::vector<std::string>& args) {
+  double seconds = 10.0;
+  long long rate = 44100, channels = 2;
+  SampleFormat sample = SampleFormat::kPcm16;
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--float") {
+      sample = SampleFormat::kFloat32;
+    } else if (a == "--seconds") {
+      if (!hasValue || !parseReal(args[++i], 0.001, 3600.0, seconds))
+        return misuse("--seconds needs a length from 0.001 to 3600");
+    } else if (a == "--rate") {
+      if (!hasValue || !parseInteger(args[++i], 8000, 384000, rate))
+        return misuse("--rate needs a sample rate from 8000 to 384000");
+    } else if (a == "--channels") {
+      if (!hasValue || !parseInteger(args[++i], 1, 2, channels)) return misuse("--channels needs 1 or 2");
+    } else if (a.size() > 1 && a[0] == '-') {
+      return misuse("unknown option '" + a + "' for make-demo");
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.size() != 1) return misuse("make-demo needs one output file");
+  std::string error;
+  if (!writeDemoFile(files[0], seconds, static_cast<int>(rate), static_cast<int>(channels), sample, error))
+    return failure(error);
+  std::printf("wrote %s: %.3f s, %lld Hz, %lld channel%s, %s\n", files[0].c_str(), seconds, rate, channels,
+              channels == 1 ? "" : "s", sample == SampleFormat::kFloat32 ? "32-bit float" : "16-bit PCM");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    usage();
+    usage(stderr);
     return 2;
   }
   const std::string command = argv[1];
-  if (command == "info" && argc == 3) return info(argv[2]);
-  usage();
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  if (command == "help" || command == "--help" || command == "-h") {
+    usage(stdout);
+    return 0;
+  }
+  if (command == "info" && args.size() <= 1) return info(args.empty() ? defaultPlugin(argv[0]) : args[0]);
+  if (command == "process") return process(args, defaultPlugin(argv[0]));
+  if (command == "make-demo") return makeDemo(args);
+  usage(stderr);
   return 2;
 }

@@ -1,0 +1,320 @@
+#include "ProcessCommand.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "Files.h"
+#include "PluginHost.h"
+#include "shell/Opcodes.h"
+
+namespace {
+
+// What the descriptor's flag bits tell a host.
+constexpr std::int32_t kAcceptsOneInput = kFlagBit3;
+constexpr std::int32_t kHasReplacing = kFlagBit4;
+constexpr std::int32_t kHasChunks = kFlagBit5;
+
+// Plain decimal numbers only: the plug-in reads the text with "%f", which would
+// take a prefix of "12abc" or a hexadecimal float, and yields nothing defined
+// for text that holds no number at all. A decimal comma is read as a point.
+bool decimalNumber(const std::string& text, std::string& normalised) {
+  normalised = text;
+  std::replace(normalised.begin(), normalised.end(), ',', '.');
+  if (normalised.empty() || normalised.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
+  char* end = nullptr;
+  const double value = std::strtod(normalised.c_str(), &end);
+  return end == normalised.c_str() + normalised.size() && std::isfinite(value);
+}
+
+std::string parameterList(PluginHost& host) {
+  std::string names;
+  for (std::int32_t i = 0; i < host.descriptor()->parameterCount; ++i) {
+    const std::string name = host.text(kOpGetParameterName, i);
+    if (name.empty()) continue;
+    names += names.empty() ? "" : ", ";
+    names += name;
+  }
+  return names.empty() ? "the plug-in names none" : "the plug-in has " + names;
+}
+
+// Messages of the file code name the partial file; the user asked for path.
+std::string naming(std::string message, const std::string& partial, const std::string& path) {
+  for (std::size_t at = message.find(partial); at != std::string::npos; at = message.find(partial, at + path.size()))
+    message.replace(at, partial.size(), path);
+  return message;
+}
+
+// A chunk fetched from the plug-in, written beside its final name.
+struct SavedChunk {
+  std::string path;
+  std::int32_t index;
+  std::int32_t* bytes;
+};
+
+class Job {
+ public:
+  Job(const ProcessOptions& options, ProcessReport& report, std::string& error)
+      : o_(options), r_(report), error_(error) {}
+  ~Job() {
+    if (active_) host_.dispatch(kOpSetActive, 0, 0);
+    for (const std::string& path : partials_) std::remove(path.c_str());
+  }
+
+  bool run() {
+    r_.plugin = o_.plugin;
+    r_.input = o_.input;
+    r_.output = o_.output;
+    r_.blockSize = o_.blockSize;
+    r_.aligned = o_.align;
+    if (o_.blockSize < 1) return fail("the block size must be at least 1 frame");
+    if (!host_.load(o_.plugin, error_)) return false;
+    reader_ = openAudioFile(o_.input, error_);
+    if (!reader_) return false;
+    r_.format = reader_->format();
+    r_.frames = reader_->frames();
+    if (r_.format.channels < 1 || r_.format.channels > 2)
+      return fail("'" + o_.input + "' has " + std::to_string(r_.format.channels) +
+                  " channels; the host processes mono and stereo files");
+    if (!configure()) return false;
+    if (!stream()) return false;
+    host_.dispatch(kOpSetActive, 0, 0);
+    active_ = false;
+    // Closed before the output takes its name, which may be the input's own.
+    reader_.reset();
+    if (!saveChunks()) return false;
+    return commit();
+  }
+
+ private:
+  bool fail(const std::string& message) {
+    error_ = message;
+    return false;
+  }
+
+  EffectDescriptor& effect() { return *host_.descriptor(); }
+
+  // Program, chunk and parameter texts, then the stream settings and resume.
+  bool configure() {
+    const bool chunks = (host_.flags() & kHasChunks) != 0;
+    if ((!o_.loadChunk.empty() || !o_.saveChunk.empty() || !o_.saveBank.empty()) && !chunks)
+      return fail("the plug-in does not exchange its programs as chunks (descriptor flag 0x20)");
+
+    if (o_.program >= 0) {
+      if (o_.program >= effect().programCount)
+        return fail("there is no program " + std::to_string(o_.program) + ": the plug-in has " +
+                    std::to_string(effect().programCount) + " (0 to " +
+                    std::to_string(effect().programCount - 1) + ")");
+      host_.dispatch(kOpSetProgram, 0, o_.program);
+      r_.program = std::to_string(o_.program) + " \"" + host_.text(kOpGetProgramName) + "\"";
+    }
+
+    if (!o_.loadChunk.empty()) {
+      std::vector<char> data;
+      if (!readWholeFile(o_.loadChunk, data, error_)) return false;
+      std::int32_t index;
+      if (data.size() == static_cast<std::size_t>(kProgramChunkBytes))
+        index = 1;
+      else if (data.size() == static_cast<std::size_t>(kBankChunkBytes))
+        index = 0;
+      else
+        return fail("the chunk file '" + o_.loadChunk + "' has " + std::to_string(data.size()) +
+                    " bytes: a program chunk has " + std::to_string(kProgramChunkBytes) +
+                    ", a bank chunk " + std::to_string(kBankChunkBytes));
+      host_.dispatch(kOpLoadChunk, index, static_cast<XfpWord>(data.size()), data.data());
+    }
+
+    for (const auto& setting : o_.settings) {
+      const std::string& name = setting.first;
+      const std::int32_t index = host_.findParameter(name);
+      if (index < 0) return fail("unknown parameter '" + name + "' (" + parameterList(host_) + ")");
+      std::string value;
+      if (!decimalNumber(setting.second, value))
+        return fail("'" + setting.second + "' is not a number (--set " + name + "=" + setting.second + ")");
+      std::vector<char> text(value.begin(), value.end());
+      text.push_back('\0');
+      if (host_.dispatch(kOpSetParameterText, index, 0, text.data()) == 0)
+        return fail("the plug-in does not take text entry for '" + name + "' (opcode 27 answered 0)");
+      r_.settings.push_back(name + " = " + host_.text(kOpGetParameterDisplay, index));
+    }
+
+    r_.replacing = (host_.flags() & kHasReplacing) != 0;
+    const bool mono = r_.format.channels == 1;
+    r_.pluginInputs = mono && (host_.flags() & kAcceptsOneInput) ? 1 : 2;
+    host_.setConnectedChannels(r_.pluginInputs, 2);
+    limit_ = host_.findParameter("Limit");
+    if (limit_ >= 0) r_.limiterCalls = 0;
+
+    host_.dispatch(kOpSetSampleRate, 0, 0, nullptr, static_cast<float>(r_.format.sampleRate));
+    host_.dispatch(kOpSetBlockSize, 0, o_.blockSize);
+    host_.dispatch(kOpSetActive, 0, 1);
+    active_ = true;
+    r_.latency = std::max<std::int32_t>(0, effect().initialDelay);
+    return true;
+  }
+
+  bool stream() {
+    const std::string partial = partialPath(o_.output);
+    writer_ = createAudioFile(partial, r_.format, error_);
+    if (!writer_) {
+      error_ = naming(error_, partial, o_.output);
+      return false;
+    }
+
+    const int channels = r_.format.channels;
+    const std::size_t block = static_cast<std::size_t>(o_.blockSize);
+    std::vector<float> fileFrames(block * channels), processed(block * channels);
+    std::vector<float> in0(block), in1(block), out0(block), out1(block);
+    // A mono file gives a plug-in that takes one input exactly one buffer.
+    float* inputs[2] = {in0.data(), r_.pluginInputs == 2 ? in1.data() : nullptr};
+    float* outputs[2] = {out0.data(), out1.data()};
+    const bool mono = channels == 1;
+    LevelDrop drop(channels);
+
+    const std::int64_t frames = r_.frames;
+    const std::int64_t total = frames + (o_.align ? r_.latency : 0);
+    std::int64_t skipWritten = o_.align ? r_.latency : 0;
+    // The level comparison always lines the output up with the input.
+    std::int64_t skipCompared = r_.latency;
+    for (std::int64_t fed = 0; fed < total;) {
+      const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(o_.blockSize, total - fed));
+      const auto fromFile = static_cast<std::int32_t>(std::max<std::int64_t>(0, std::min<std::int64_t>(n, frames - fed)));
+      if (fromFile > 0) {
+        if (!reader_->read(fileFrames.data(), fromFile))
+          return fail("'" + o_.input + "' ends early or cannot be read");
+        r_.inputLevels.add(fileFrames.data(), static_cast<std::int64_t>(fromFile) * channels);
+        drop.addInput(fileFrames.data(), fromFile);
+      }
+      for (std::int32_t i = 0; i < fromFile; ++i) {
+        in0[i] = fileFrames[i * channels];
+        in1[i] = fileFrames[i * channels + (mono ? 0 : 1)];
+      }
+      // Past the end of the file: the silence that flushes the plug-in's delay.
+      std::fill(in0.begin() + fromFile, in0.begin() + n, 0.0f);
+      std::fill(in1.begin() + fromFile, in1.begin() + n, 0.0f);
+
+      if (r_.replacing) {
+        effect().processOverwriting(&effect(), inputs, outputs, n);
+      } else {
+        std::fill(out0.begin(), out0.begin() + n, 0.0f);
+        std::fill(out1.begin(), out1.begin() + n, 0.0f);
+        effect().processAccumulating(&effect(), inputs, outputs, n);
+      }
+      ++r_.processCalls;
+      if (limit_ >= 0 && host_.getParameter(limit_) > 0.5f) ++r_.limiterCalls;
+
+      for (std::int32_t i = 0; i < n; ++i)
+        for (int c = 0; c < channels; ++c) processed[i * channels + c] = outputs[c][i];
+      const auto written = static_cast<std::int32_t>(std::min<std::int64_t>(skipWritten, n));
+      skipWritten -= written;
+      const float* out = processed.data() + static_cast<std::size_t>(written) * channels;
+      if (!writer_->write(out, n - written))
+        return fail("cannot write '" + o_.output + "'");
+      r_.outputLevels.add(out, static_cast<std::int64_t>(n - written) * channels);
+      const auto compared = static_cast<std::int32_t>(std::min<std::int64_t>(skipCompared, n));
+      skipCompared -= compared;
+      drop.addOutput(processed.data() + static_cast<std::size_t>(compared) * channels, n - compared);
+
+      fed += n;
+      if (o_.progress) o_.progress(fed, total);
+    }
+    r_.largestDrop = drop.largest();
+    return true;
+  }
+
+  bool saveChunks() {
+    const SavedChunk chunks[] = {{o_.saveChunk, 1, &r_.chunkBytes}, {o_.saveBank, 0, &r_.bankBytes}};
+    for (const SavedChunk& chunk : chunks) {
+      if (chunk.path.empty()) continue;
+      void* data = nullptr;
+      const auto size = static_cast<std::int32_t>(host_.dispatch(kOpSaveChunk, chunk.index, 0, &data));
+      if (size <= 0 || !data)
+        return fail(std::string("the plug-in gave no ") + (chunk.index ? "program" : "bank") + " chunk");
+      const std::string partial = partialPath(chunk.path);
+      partials_.push_back(partial);
+      if (!writeWholeFile(partial, data, static_cast<std::size_t>(size), error_)) {
+        error_ = naming(error_, partial, chunk.path);
+        return false;
+      }
+      *chunk.bytes = size;
+    }
+    return true;
+  }
+
+  bool commit() {
+    const std::string partial = partialPath(o_.output);
+    if (!writer_->finish(error_)) {
+      error_ = naming(error_, partial, o_.output);
+      return false;
+    }
+    writer_.reset();
+    if (!o_.saveChunk.empty() && !replaceFile(partialPath(o_.saveChunk), o_.saveChunk, error_)) return false;
+    if (!o_.saveBank.empty() && !replaceFile(partialPath(o_.saveBank), o_.saveBank, error_)) return false;
+    partials_.clear();
+    if (!replaceFile(partial, o_.output, error_)) return false;
+    return true;
+  }
+
+  const ProcessOptions& o_;
+  ProcessReport& r_;
+  std::string& error_;
+  PluginHost host_;
+  std::unique_ptr<AudioReader> reader_;
+  std::unique_ptr<AudioWriter> writer_;
+  std::vector<std::string> partials_;
+  std::int32_t limit_ = -1;
+  bool active_ = false;
+};
+
+std::string decibels(double amplitude) {
+  if (amplitude <= 0.0) return "-inf dBFS";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f dBFS", toDecibels(amplitude));
+  return text;
+}
+
+}  // namespace
+
+bool processFile(const ProcessOptions& options, ProcessReport& report, std::string& error) {
+  Job job(options, report, error);
+  return job.run();
+}
+
+void printReport(std::FILE* out, const ProcessReport& r) {
+  const double rate = r.format.sampleRate;
+  std::fprintf(out, "plug-in          %s\n", r.plugin.c_str());
+  std::fprintf(out, "input            %s\n", r.input.c_str());
+  std::fprintf(out, "output           %s\n", r.output.c_str());
+  std::fprintf(out, "format           %s, %d channel%s, %d Hz\n", r.format.description.c_str(),
+               r.format.channels, r.format.channels == 1 ? "" : "s", r.format.sampleRate);
+  std::fprintf(out, "length           %lld frames (%.3f s)\n", static_cast<long long>(r.frames), r.frames / rate);
+  std::fprintf(out, "processing       %s, %d-frame blocks, %d input%s\n",
+               r.replacing ? "replacing" : "accumulating", r.blockSize, r.pluginInputs,
+               r.pluginInputs == 1 ? "" : "s");
+  if (!r.program.empty()) std::fprintf(out, "program          %s\n", r.program.c_str());
+  for (const std::string& setting : r.settings) std::fprintf(out, "set              %s\n", setting.c_str());
+  std::fprintf(out, "latency          %d frames (%.2f ms)%s\n", r.latency, r.latency * 1000.0 / rate,
+               r.aligned ? ", compensated" : "");
+  std::fprintf(out, "input peak       %s\n", decibels(r.inputLevels.peak()).c_str());
+  std::fprintf(out, "input rms        %s\n", decibels(r.inputLevels.rms()).c_str());
+  std::fprintf(out, "output peak      %s\n", decibels(r.outputLevels.peak()).c_str());
+  std::fprintf(out, "output rms       %s\n", decibels(r.outputLevels.rms()).c_str());
+  if (r.outputLevels.overs() > 0)
+    std::fprintf(out, "over full scale  %lld samples%s\n", static_cast<long long>(r.outputLevels.overs()),
+                 r.format.sample == SampleFormat::kFloat32 ? "" : " (clipped in the file)");
+  if (r.largestDrop.frame >= 0)
+    std::fprintf(out, "gain reduction   %.2f dB (largest, in the %lld-frame window at %.3f s)\n",
+                 r.largestDrop.decibels, static_cast<long long>(LevelDrop::kWindowFrames),
+                 r.largestDrop.frame / rate);
+  else
+    std::fprintf(out, "gain reduction   0.00 dB\n");
+  if (r.limiterCalls >= 0)
+    std::fprintf(out, "limiter active   after %lld of %lld process calls\n",
+                 static_cast<long long>(r.limiterCalls), static_cast<long long>(r.processCalls));
+  else
+    std::fprintf(out, "limiter active   unknown (no parameter named \"Limit\"); %lld process calls\n",
+                 static_cast<long long>(r.processCalls));
+  if (r.chunkBytes > 0) std::fprintf(out, "program chunk    %d bytes\n", r.chunkBytes);
+  if (r.bankBytes > 0) std::fprintf(out, "bank chunk       %d bytes\n", r.bankBytes);
+}
