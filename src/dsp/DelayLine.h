@@ -16,9 +16,23 @@ class DelayLine {
   // L = trunc(fs * seconds), the product in double precision; seconds is the
   // float nearest the stage's look-ahead time.
   void allocate(int channels, float sampleRate, float seconds) {
-    length_ = static_cast<int>(static_cast<double>(sampleRate) * static_cast<double>(seconds));
+    allocateFrames(channels, static_cast<int>(static_cast<double>(sampleRate) * static_cast<double>(seconds)));
+  }
+
+  void allocateFrames(int channels, int length) {
+    length_ = length;
     buffers_.assign(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(length_), 0.0f));
     write_ = 0;
+  }
+
+  // A plain delay of latency() frames from in to out; in and out may be the
+  // same blocks.
+  void delay(const float* const* in, float* const* out, int channels, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      const int r = readIndex();
+      for (int ch = 0; ch < channels; ++ch) out[ch][i] = exchange(ch, in[ch][i], r);
+      advance(r);
+    }
   }
 
   void reset() {

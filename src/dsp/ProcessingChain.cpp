@@ -41,6 +41,9 @@ ProcessingChain::ProcessingChain(std::int32_t inputCount, double sampleRate, std
       keyMeasures_(static_cast<std::size_t>(inputCount)) {
   keyLowPass_.reset();
   keyHighPass_.reset();
+  const std::int32_t lengths[kDelayingStages] = {gate_.latency() + 1, autoLevel_.latency() + 1,
+                                                 compressor_.latency() + 1, limiter_.latency() + 1};
+  for (std::size_t s = 0; s < kDelayingStages; ++s) passBy_[s].allocateFrames(inputCount, lengths[s]);
   limiter_.setThreshold(0.0f - 0.025f);
   finishCalibration();
 }
@@ -51,14 +54,19 @@ void ProcessingChain::process(float* const* inputs, float* const* outputs, std::
   if (frames > 0) transfer(inputs, outputs, frames);
 }
 
-void ProcessingChain::processBlock(float* const* in, float* const* out) {
-  const std::int32_t channels = inputCount();
-  for (std::int32_t c = 0; c < channels; ++c)
-    for (std::int32_t i = 0; i < kBlockSize; ++i) out[c][i] = in[c][i];
-  if (on(bypass_) || !on(onOff_)) return;
+void ProcessingChain::passBy(std::size_t stage, const float* const* in, float* const* out) {
+  if (!passByInUse_[stage]) {
+    passBy_[stage].reset();
+    passByInUse_[stage] = true;
+  }
+  passBy_[stage].delay(in, out, inputCount(), kBlockSize);
+}
 
-  const float* const* current = in;
-  if (on(gateOn_)) {
+void ProcessingChain::processBlock(float* const* in, float* const* out) {
+  const bool active = !on(bypass_) && on(onOff_);
+
+  if (active && on(gateOn_)) {
+    useStage(kGateDelay);
     const float* const* key = in;
     const float* const* audio = in;
     if (keyMode_ != 0) {
@@ -69,21 +77,28 @@ void ProcessingChain::processBlock(float* const* in, float* const* out) {
     }
     if (calibrating_) measureKey(key);
     gate_.process(audio, out, key, kBlockSize);
-    current = out;
+  } else {
+    passBy(kGateDelay, in, out);
   }
-  if (on(autoLevelOn_)) {
-    autoLevel_.process(current, out, kBlockSize);
-    current = out;
+  if (active && on(autoLevelOn_)) {
+    useStage(kLevelDelay);
+    autoLevel_.process(out, out, kBlockSize);
+  } else {
+    passBy(kLevelDelay, out, out);
   }
-  if (on(compressorOn_)) {
-    compressor_.process(current, out, kBlockSize);
-    current = out;
+  if (active && on(compressorOn_)) {
+    useStage(kCompressorDelay);
+    compressor_.process(out, out, kBlockSize);
+  } else {
+    passBy(kCompressorDelay, out, out);
   }
-  if (on(softClipOn_)) {
-    softClipper_.process(current, out, kBlockSize);
-    current = out;
+  if (active && on(softClipOn_)) softClipper_.process(out, out, kBlockSize);
+  if (active && on(limiterOn_)) {
+    useStage(kLimiterDelay);
+    limiter_.process(out, out, kBlockSize);
+  } else {
+    passBy(kLimiterDelay, out, out);
   }
-  if (on(limiterOn_)) limiter_.process(current, out, kBlockSize);
 }
 
 void ProcessingChain::measureKey(const float* const* key) {

@@ -67,7 +67,9 @@ TEST(ProcessingChain, LatencySumsEveryDelayingStageAndTheBlock) {
   EXPECT_EQ(ProcessingChain(1, 44100.0, 0).latency(), 1212);
 }
 
-TEST(ProcessingChain, UnprocessedPathsDelayByOneBlockForEveryHostBlock) {
+// Whatever runs, the output follows the input by exactly the reported latency,
+// so a host that compensates it lines the plug-in up with its other tracks.
+TEST(ProcessingChain, UnprocessedPathsDelayByTheReportedLatencyForEveryHostBlock) {
   for (int channels : {1, 2}) {
     const auto input = noise(channels, 5000, 0.9f);
     for (int hostBlock : {1, 511, 512, 513, 4096}) {
@@ -83,14 +85,14 @@ TEST(ProcessingChain, UnprocessedPathsDelayByOneBlockForEveryHostBlock) {
           r.set(id, c.id == kParamOnOff && c.value == 1.0f ? 0.0f : 1.0f);
         r.set(kParamOnOff, 1.0f);
         r.set(c.id, c.value);
-        EXPECT_EQ(exactDelay(input, r.run(input, hostBlock), 512), 512)
+        EXPECT_EQ(exactDelay(input, r.run(input, hostBlock), 1212), 1212)
             << c.what << ", " << channels << " channels, host block " << hostBlock;
       }
     }
   }
 }
 
-TEST(ProcessingChain, EachDelayingStageThatIsOnAddsItsDelay) {
+TEST(ProcessingChain, TheDelayIsTheReportedLatencyWhicheverStagesRun) {
   // Quiet enough that no stage changes the gain: gate open, nothing to compress or limit.
   const auto input = noise(2, 6000, 0.1f);
   Runner r(2);
@@ -99,7 +101,7 @@ TEST(ProcessingChain, EachDelayingStageThatIsOnAddsItsDelay) {
   r.set(kParamAGThresh, -60.0f);
   r.set(kParamAGMode, 0.0f);
   r.set(kParamLOn, 1.0f);
-  EXPECT_EQ(exactDelay(input, r.run(input, 300), 512 + 87 + 87), 512 + 87 + 87);
+  EXPECT_EQ(exactDelay(input, r.run(input, 300), 1212), 1212);
   EXPECT_EQ(r.chain.latency(), 1212);
 }
 
@@ -120,16 +122,18 @@ TEST(ProcessingChain, MonoAndStereoChainsAgreeOnIdenticalChannels) {
   }
 }
 
-TEST(ProcessingChain, OnOffOffPassesTheNextBlockAndResetsTheStages) {
+TEST(ProcessingChain, OnOffOffPassesTheDelayedInputFromTheNextBlock) {
   const auto input = noise(2, 4096, 1.0f);
   Runner r(2);
   for (int id : {kParamOnOff, kParamCOn, kParamSCOn, kParamLOn}) r.set(id, 1.0f);
   r.run(input, 512);
   r.set(kParamOnOff, 0.0f);
   const auto out = r.run(input, 512);
-  // The first 512 output frames still come from the block processed before the switch.
+  // The first 512 output frames still come from the block processed before the
+  // switch; the delays that stand in for the stages that stopped fill from
+  // silence, and from then on the output is the input, delayed.
   for (int c = 0; c < 2; ++c)
-    for (int i = 512; i < 4096; ++i) ASSERT_EQ(out[c][i], input[c][i - 512]) << c << " " << i;
+    for (int i = 1212; i < 4096; ++i) ASSERT_EQ(out[c][i], input[c][i - 1212]) << c << " " << i;
 }
 
 TEST(ProcessingChain, ValuesOutsideTheirRangeAreLimitedBeforeTheyReachAStage) {

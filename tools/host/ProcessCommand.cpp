@@ -202,6 +202,9 @@ class Job {
         effect().processAccumulating(&effect(), inputs, outputs, n);
       }
       ++r_.processCalls;
+      // A host idles the editor between blocks; that is what asks the plug-in
+      // for fresh meter values, whether or not the editor's window is open.
+      host_.dispatch(kOpEditorIdle);
       if (limit_ >= 0 && host_.getParameter(limit_) > 0.5f) ++r_.limiterCalls;
 
       for (std::int32_t i = 0; i < n; ++i)
