@@ -1,6 +1,7 @@
 // The reference host: loads a plug-in library as a host application does and
 // works with it from the command line.
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,9 @@ constexpr char kUsage[] =
     "  host process IN OUT [options]   run an audio file through the plug-in\n"
     "  host info [LIBRARY]             print the descriptor, programs and parameters\n"
     "  host make-demo OUT [options]    write a demo drum signal as a WAV file\n"
+    "  host compare A B [--tolerance T]\n"
+    "                                  the largest sample difference of two audio files;\n"
+    "                                  exits 1 when it exceeds T (default 1e-6)\n"
     "  host help                       print this text\n"
     "\n"
     "process options:\n"
@@ -238,6 +242,50 @@ int makeDemo(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Two renderings of the same job, e.g. by the native library and by the Windows
+// DLL, must agree sample for sample within the tolerance.
+int compare(const std::vector<std::string>& args) {
+  double tolerance = 1e-6;
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--tolerance") {
+      if (i + 1 >= args.size() || !parseReal(args[++i], 0.0, 2.0, tolerance))
+        return misuse("--tolerance needs a number from 0 to 2");
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  if (files.size() != 2) return misuse("compare needs two audio files");
+  std::string error;
+  auto a = openAudioFile(files[0], error);
+  if (!a) return failure(error);
+  auto b = openAudioFile(files[1], error);
+  if (!b) return failure(error);
+  if (a->format().channels != b->format().channels || a->frames() != b->frames() ||
+      a->format().sampleRate != b->format().sampleRate)
+    return failure("'" + files[0] + "' and '" + files[1] + "' differ in length, rate or channels");
+  const int channels = a->format().channels;
+  std::vector<float> x(static_cast<std::size_t>(4096) * channels), y(x.size());
+  double largest = 0.0;
+  std::int64_t at = 0, worst = 0;
+  for (std::int64_t left = a->frames(); left > 0;) {
+    const std::int64_t n = left < 4096 ? left : 4096;
+    if (!a->read(x.data(), n) || !b->read(y.data(), n)) return failure("cannot read the files to the end");
+    for (std::int64_t i = 0; i < n * channels; ++i) {
+      const double d = std::fabs(static_cast<double>(x[i]) - static_cast<double>(y[i]));
+      if (d > largest) {
+        largest = d;
+        worst = at + i / channels;
+      }
+    }
+    at += n;
+    left -= n;
+  }
+  std::printf("largest difference %.3g at frame %lld of %lld (tolerance %.3g)\n", largest,
+              static_cast<long long>(worst), static_cast<long long>(a->frames()), tolerance);
+  return largest <= tolerance ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -254,6 +302,7 @@ int main(int argc, char** argv) {
   if (command == "info" && args.size() <= 1) return info(args.empty() ? defaultPlugin(argv[0]) : args[0]);
   if (command == "process") return process(args, defaultPlugin(argv[0]));
   if (command == "make-demo") return makeDemo(args);
+  if (command == "compare") return compare(args);
   usage(stderr);
   return 2;
 }
