@@ -1,0 +1,697 @@
+#include "platform/Graphics.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "platform/headless/HeadlessGraphics.h"
+#include "platform/headless/RasterFont.h"
+
+// Pixels: every bitmap holds one ColorRef per pixel; a monochrome bitmap holds
+// only black and white. Colour bitmaps keep colours exactly, as the system's
+// 32-bit bitmaps do.
+struct platform::DrawObjectRecord {
+  ObjectKind kind = ObjectKind::kPen;
+  bool stock = false;
+  bool deletePending = false;
+  int selections = 0;
+
+  bool isNullPen = false;
+  PenStyle penStyle = PenStyle::kSolid;
+  int penWidth = 1;
+  ColorRef color = 0;
+
+  FontDescription font;
+
+  int width = 0;
+  int height = 0;
+  bool monochrome = false;
+  std::vector<ColorRef> pixels;
+};
+
+struct platform::DrawContextRecord {
+  bool memory = false;
+  WindowHandle window = nullptr;
+  DrawObjectRecord* bitmap = nullptr;
+  DrawObjectRecord* pen = nullptr;
+  DrawObjectRecord* brush = nullptr;
+  DrawObjectRecord* font = nullptr;
+  BackgroundMode backgroundMode = BackgroundMode::kOpaque;
+  ColorRef backgroundColor = 0xFFFFFF;
+  ColorRef textColor = 0x000000;
+  int mapMode = kMapModeText;
+  PixelPoint position{0, 0};
+};
+
+namespace platform {
+namespace {
+
+using headless::glyphRows;
+using headless::kGlyphBaselineRow;
+using headless::kGlyphColumns;
+using headless::kGlyphRows;
+
+constexpr ColorRef kWhite = 0xFFFFFF;
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+constexpr int kDefaultFontHeight = 16;
+// Dotted cosmetic pens: three pixels on, three off, counted from the start of
+// each call.
+constexpr int kDotOn = 3;
+constexpr int kDotPeriod = 6;
+
+DrawObjectRecord makeStockPen(bool isNull) {
+  DrawObjectRecord pen;
+  pen.kind = ObjectKind::kPen;
+  pen.stock = true;
+  pen.isNullPen = isNull;
+  return pen;
+}
+
+DrawObjectRecord makeStockBrush() {
+  DrawObjectRecord brush;
+  brush.kind = ObjectKind::kBrush;
+  brush.stock = true;
+  brush.color = kWhite;
+  return brush;
+}
+
+DrawObjectRecord makeStockFont() {
+  DrawObjectRecord font;
+  font.kind = ObjectKind::kFont;
+  font.stock = true;
+  font.font.height = kDefaultFontHeight;
+  font.font.weight = kFontWeightBold;
+  std::strcpy(font.font.faceName, "System");
+  return font;
+}
+
+DrawObjectRecord makeStockBitmap(int width, int height, bool monochrome) {
+  DrawObjectRecord bitmap;
+  bitmap.kind = ObjectKind::kBitmap;
+  bitmap.stock = true;
+  bitmap.width = width;
+  bitmap.height = height;
+  bitmap.monochrome = monochrome;
+  bitmap.pixels.assign(std::size_t(width) * std::size_t(height), 0);
+  return bitmap;
+}
+
+DrawObjectRecord stockBlackPen = makeStockPen(false);
+DrawObjectRecord stockNullPen = makeStockPen(true);
+DrawObjectRecord stockWhiteBrush = makeStockBrush();
+DrawObjectRecord stockSystemFont = makeStockFont();
+DrawObjectRecord stockDefaultBitmap = makeStockBitmap(1, 1, true);
+
+struct WindowSurface {
+  PixelPoint origin{0, 0};
+  DrawObjectRecord surface;
+};
+
+struct Resource {
+  int width = 0;
+  int height = 0;
+  std::vector<ColorRef> pixels;
+};
+
+std::set<DrawObjectRecord*> liveObjects;
+std::set<DrawContextRecord*> liveContexts;
+std::map<WindowHandle, std::unique_ptr<WindowSurface>> windowSurfaces;
+std::unique_ptr<DrawObjectRecord> screenSurface;
+std::map<int, Resource> resources;
+PixelPoint cursor{0, 0};
+std::set<Key> keysDown;
+
+DrawObjectRecord* screen() {
+  if (!screenSurface) {
+    screenSurface = std::make_unique<DrawObjectRecord>(makeStockBitmap(kScreenWidth, kScreenHeight, false));
+  }
+  return screenSurface.get();
+}
+
+DrawObjectRecord* newObject(ObjectKind kind) {
+  auto* object = new DrawObjectRecord;
+  object->kind = kind;
+  liveObjects.insert(object);
+  return object;
+}
+
+void freeObject(DrawObjectRecord* object) {
+  liveObjects.erase(object);
+  delete object;
+}
+
+DrawObjectRecord* newBitmap(int width, int height, bool monochrome) {
+  DrawObjectRecord* bitmap = newObject(ObjectKind::kBitmap);
+  bitmap->width = width;
+  bitmap->height = height;
+  bitmap->monochrome = monochrome;
+  bitmap->pixels.assign(std::size_t(width) * std::size_t(height), 0);
+  return bitmap;
+}
+
+void addSelection(DrawObjectRecord* object) {
+  if (object) ++object->selections;
+}
+
+void dropSelection(DrawObjectRecord* object) {
+  if (!object) return;
+  --object->selections;
+  if (object->selections <= 0 && object->deletePending) freeObject(object);
+}
+
+DrawContextRecord* newContext() {
+  auto* context = new DrawContextRecord;
+  context->pen = &stockBlackPen;
+  context->brush = &stockWhiteBrush;
+  context->font = &stockSystemFont;
+  addSelection(context->pen);
+  addSelection(context->brush);
+  addSelection(context->font);
+  liveContexts.insert(context);
+  return context;
+}
+
+void freeContext(DrawContextRecord* context) {
+  if (!liveContexts.erase(context)) return;
+  if (context->memory) dropSelection(context->bitmap);
+  dropSelection(context->pen);
+  dropSelection(context->brush);
+  dropSelection(context->font);
+  delete context;
+}
+
+bool valid(DrawContext context) { return context && liveContexts.count(context) != 0; }
+
+// Handles are checked before they are looked into, as the system does: a deleted
+// object is only a stale number.
+bool isStock(const DrawObjectRecord* object) {
+  return object == &stockBlackPen || object == &stockNullPen || object == &stockWhiteBrush ||
+         object == &stockSystemFont || object == &stockDefaultBitmap;
+}
+
+bool known(DrawObjectRecord* object) { return object && (isStock(object) || liveObjects.count(object)); }
+
+// Drawing colours on a monochrome bitmap take the nearer of black and white.
+ColorRef monochromeOf(ColorRef color) {
+  int sum = int(color & 0xFF) + int(color >> 8 & 0xFF) + int(color >> 16 & 0xFF);
+  return sum > 382 ? kWhite : 0;
+}
+
+void put(DrawObjectRecord& bitmap, int x, int y, ColorRef color) {
+  if (x < 0 || y < 0 || x >= bitmap.width || y >= bitmap.height) return;
+  bitmap.pixels[std::size_t(y) * std::size_t(bitmap.width) + std::size_t(x)] =
+      bitmap.monochrome ? monochromeOf(color) : (color & 0xFFFFFF);
+}
+
+ColorRef get(const DrawObjectRecord& bitmap, int x, int y) {
+  if (x < 0 || y < 0 || x >= bitmap.width || y >= bitmap.height) return kInvalidColor;
+  return bitmap.pixels[std::size_t(y) * std::size_t(bitmap.width) + std::size_t(x)];
+}
+
+void fill(DrawObjectRecord& bitmap, int left, int top, int right, int bottom, ColorRef color) {
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, bitmap.width);
+  bottom = std::min(bottom, bitmap.height);
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) put(bitmap, x, y, color);
+}
+
+// The pen's pattern position, kept across the segments of one drawing call.
+struct Dash {
+  int step = 0;
+};
+
+void plotPenPixel(DrawContextRecord& context, int x, int y, Dash& dash) {
+  DrawObjectRecord& pen = *context.pen;
+  DrawObjectRecord& target = *context.bitmap;
+  if (pen.penStyle == PenStyle::kDotted && pen.penWidth <= 1) {
+    bool on = dash.step % kDotPeriod < kDotOn;
+    ++dash.step;
+    if (on)
+      put(target, x, y, pen.color);
+    else if (context.backgroundMode == BackgroundMode::kOpaque)
+      put(target, x, y, context.backgroundColor);
+    return;
+  }
+  if (pen.penWidth <= 1) {
+    put(target, x, y, pen.color);
+    return;
+  }
+  // Wide pens are drawn as a round brush moved along the line, end point
+  // included: close to the system's geometric pens, though not pixel for pixel.
+  int w = pen.penWidth;
+  int lo = -(w / 2);
+  for (int j = lo; j < lo + w; ++j)
+    for (int i = lo; i < lo + w; ++i) {
+      double cx = i - lo - (w - 1) * 0.5;
+      double cy = j - lo - (w - 1) * 0.5;
+      if (cx * cx + cy * cy <= w * w * 0.25 + 0.25) put(target, x + i, y + j, pen.color);
+    }
+}
+
+int floorDivide(long long numerator, long long denominator) {
+  long long q = numerator / denominator;
+  if ((numerator % denominator != 0) && ((numerator < 0) != (denominator < 0))) --q;
+  return int(q);
+}
+
+// Offset along the minor axis after step steps of a line whose extents are major
+// (positive) and signedMinor: the nearest pixel, and of two equally near ones the
+// one with the smaller coordinate, as the system chooses.
+int minorOffset(int step, int major, int signedMinor) {
+  if (major == 0) return 0;
+  return -floorDivide(major - 2LL * step * signedMinor, 2LL * major);
+}
+
+// A cosmetic line from (x0, y0) to (x1, y1) without its end point.
+void penLine(DrawContextRecord& context, int x0, int y0, int x1, int y1, Dash& dash) {
+  if (context.pen->isNullPen) return;
+  int dx = x1 - x0;
+  int dy = y1 - y0;
+  int adx = std::abs(dx);
+  int ady = std::abs(dy);
+  int sx = dx < 0 ? -1 : 1;
+  int sy = dy < 0 ? -1 : 1;
+  bool wide = context.pen->penWidth > 1;
+  if (adx >= ady) {
+    for (int i = 0; i < adx + (wide ? 1 : 0); ++i)
+      plotPenPixel(context, x0 + sx * i, y0 + minorOffset(i, adx, dy), dash);
+  } else {
+    for (int i = 0; i < ady + (wide ? 1 : 0); ++i)
+      plotPenPixel(context, x0 + minorOffset(i, ady, dx), y0 + sy * i, dash);
+  }
+}
+
+int fontPixelHeight(const FontDescription& font) {
+  int height = std::abs(font.height);
+  return height == 0 ? kDefaultFontHeight : height;
+}
+
+int glyphScale(int pixelHeight) { return pixelHeight >= 16 ? 2 : 1; }
+
+bool isBold(const FontDescription& font) { return font.weight >= 600; }
+
+int textWidth(const FontDescription& font, const char* text) {
+  int scale = glyphScale(fontPixelHeight(font));
+  int advance = (kGlyphColumns + 1) * scale + (isBold(font) ? 1 : 0);
+  return int(std::strlen(text)) * advance;
+}
+
+struct Clip {
+  int left, top, right, bottom;
+  bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+void drawGlyphs(DrawObjectRecord& target, const FontDescription& font, const char* text, int x, int y,
+                ColorRef color, const Clip& clip) {
+  int height = fontPixelHeight(font);
+  int scale = glyphScale(height);
+  int advance = (kGlyphColumns + 1) * scale + (isBold(font) ? 1 : 0);
+  int rows = kGlyphRows * scale;
+  int top = y + (height - rows) / 2;
+  auto plot = [&](int px, int py) {
+    if (clip.contains(px, py)) put(target, px, py, color);
+  };
+  for (const char* c = text; *c; ++c, x += advance) {
+    const std::uint8_t* glyph = glyphRows(static_cast<unsigned char>(*c));
+    for (int row = 0; row < rows; ++row) {
+      int slant = font.italic ? (rows - 1 - row) / (3 * scale) : 0;
+      std::uint8_t bits = glyph[row / scale];
+      for (int column = 0; column < kGlyphColumns * scale; ++column) {
+        if (!(bits & (0x10 >> (column / scale)))) continue;
+        plot(x + column + slant, top + row);
+        if (isBold(font)) plot(x + column + slant + 1, top + row);
+      }
+    }
+    if (font.underline)
+      for (int column = 0; column < advance; ++column) plot(x + column, top + kGlyphBaselineRow * scale);
+    if (font.strikeOut)
+      for (int column = 0; column < advance; ++column) plot(x + column, top + 4 * scale);
+  }
+}
+
+unsigned rasterOp(RasterOp op, unsigned target, unsigned source) {
+  switch (op) {
+    case RasterOp::kAnd: return target & source;
+    case RasterOp::kOr: return target | source;
+    case RasterOp::kInvertedCopy: return ~source;
+    case RasterOp::kCopy: break;
+  }
+  return source;
+}
+
+}  // namespace
+
+DrawContext windowDrawContext(WindowHandle window) {
+  DrawObjectRecord* surface = nullptr;
+  if (!window) {
+    surface = screen();
+  } else {
+    auto it = windowSurfaces.find(window);
+    if (it == windowSurfaces.end()) return nullptr;
+    surface = &it->second->surface;
+  }
+  DrawContextRecord* context = newContext();
+  context->window = window;
+  context->bitmap = surface;
+  return context;
+}
+
+void releaseWindowDrawContext(WindowHandle, DrawContext context) {
+  if (valid(context) && !context->memory) freeContext(context);
+}
+
+bool windowScreenOrigin(WindowHandle window, PixelPoint& origin) {
+  auto it = windowSurfaces.find(window);
+  if (!window || it == windowSurfaces.end()) {
+    origin = {0, 0};
+    return false;
+  }
+  origin = it->second->origin;
+  return true;
+}
+
+DrawContext createMemoryDrawContext(DrawContext compatibleWith) {
+  if (compatibleWith && !valid(compatibleWith)) return nullptr;
+  DrawContextRecord* context = newContext();
+  context->memory = true;
+  context->bitmap = &stockDefaultBitmap;
+  return context;
+}
+
+void deleteDrawContext(DrawContext context) {
+  if (valid(context) && context->memory) freeContext(context);
+}
+
+DrawObject currentObject(DrawContext context, ObjectKind kind) {
+  if (!valid(context)) return nullptr;
+  switch (kind) {
+    case ObjectKind::kPen: return context->pen;
+    case ObjectKind::kBrush: return context->brush;
+    case ObjectKind::kFont: return context->font;
+    case ObjectKind::kBitmap: return context->bitmap;
+  }
+  return nullptr;
+}
+
+DrawObject selectObject(DrawContext context, DrawObject object) {
+  if (!valid(context) || !known(object)) return nullptr;
+  DrawObjectRecord** slot = nullptr;
+  switch (object->kind) {
+    case ObjectKind::kPen: slot = &context->pen; break;
+    case ObjectKind::kBrush: slot = &context->brush; break;
+    case ObjectKind::kFont: slot = &context->font; break;
+    case ObjectKind::kBitmap:
+      // Only a memory context takes bitmaps, and a bitmap lives in one context at a time.
+      if (!context->memory) return nullptr;
+      if (object == context->bitmap) return object;
+      if (!object->stock && object->selections > 0) return nullptr;
+      slot = &context->bitmap;
+      break;
+  }
+  DrawObjectRecord* previous = *slot;
+  if (previous == object) return previous;
+  *slot = object;
+  addSelection(object);
+  dropSelection(previous);
+  return previous;
+}
+
+bool deleteObject(DrawObject object) {
+  if (!known(object)) return false;
+  if (object->stock) return true;
+  if (object->deletePending) return false;
+  // Like the system, an object still selected somewhere goes when it is let go.
+  if (object->selections > 0)
+    object->deletePending = true;
+  else
+    freeObject(object);
+  return true;
+}
+
+DrawObject nullPen() { return &stockNullPen; }
+
+DrawObject createPen(PenStyle style, int width, ColorRef color) {
+  DrawObjectRecord* pen = newObject(ObjectKind::kPen);
+  pen->penStyle = style;
+  pen->penWidth = width < 1 ? 1 : width;
+  pen->color = color & 0xFFFFFF;
+  return pen;
+}
+
+DrawObject createSolidBrush(ColorRef color) {
+  DrawObjectRecord* brush = newObject(ObjectKind::kBrush);
+  brush->color = color & 0xFFFFFF;
+  return brush;
+}
+
+DrawObject createFont(const FontDescription& description) {
+  DrawObjectRecord* font = newObject(ObjectKind::kFont);
+  font->font = description;
+  font->font.faceName[kFaceNameSize - 1] = 0;
+  return font;
+}
+
+bool describeFont(DrawObject font, FontDescription& out) {
+  if (!known(font) || font->kind != ObjectKind::kFont) return false;
+  out = font->font;
+  return true;
+}
+
+BackgroundMode setBackgroundMode(DrawContext context, BackgroundMode mode) {
+  if (!valid(context)) return BackgroundMode::kOpaque;
+  BackgroundMode previous = context->backgroundMode;
+  context->backgroundMode = mode;
+  return previous;
+}
+
+ColorRef setBackgroundColor(DrawContext context, ColorRef color) {
+  if (!valid(context)) return kInvalidColor;
+  ColorRef previous = context->backgroundColor;
+  context->backgroundColor = color & 0xFFFFFF;
+  return previous;
+}
+
+ColorRef setTextColor(DrawContext context, ColorRef color) {
+  if (!valid(context)) return kInvalidColor;
+  ColorRef previous = context->textColor;
+  context->textColor = color & 0xFFFFFF;
+  return previous;
+}
+
+int mapMode(DrawContext context) { return valid(context) ? context->mapMode : 0; }
+
+int setMapMode(DrawContext context, int mode) {
+  if (!valid(context)) return 0;
+  int previous = context->mapMode;
+  context->mapMode = mode;
+  return previous;
+}
+
+// Only the pixel mapping is drawn here, so device and logical units are the same.
+bool deviceToLogical(DrawContext context, PixelPoint&) { return valid(context); }
+
+void moveTo(DrawContext context, int x, int y) {
+  if (valid(context)) context->position = {x, y};
+}
+
+void lineTo(DrawContext context, int x, int y) {
+  if (!valid(context)) return;
+  Dash dash;
+  penLine(*context, context->position.x, context->position.y, x, y, dash);
+  context->position = {x, y};
+}
+
+bool polyline(DrawContext context, const PixelPoint* points, int count) {
+  if (!valid(context) || !points || count < 2) return false;
+  Dash dash;
+  for (int i = 1; i < count; ++i)
+    penLine(*context, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, dash);
+  return true;
+}
+
+bool rectangle(DrawContext context, int left, int top, int right, int bottom) {
+  if (!valid(context)) return false;
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  if (left == right || top == bottom) return true;
+  DrawObjectRecord& target = *context->bitmap;
+  if (context->pen->isNullPen) {
+    fill(target, left, top, right - 1, bottom - 1, context->brush->color);
+    return true;
+  }
+  fill(target, left + 1, top + 1, right - 1, bottom - 1, context->brush->color);
+  // One closed path from the top-right corner anticlockwise, so that a dotted
+  // pattern runs on around the corners.
+  Dash dash;
+  int r = right - 1;
+  int b = bottom - 1;
+  penLine(*context, r, top, left, top, dash);
+  penLine(*context, left, top, left, b, dash);
+  penLine(*context, left, b, r, b, dash);
+  penLine(*context, r, b, r, top, dash);
+  return true;
+}
+
+int drawText(DrawContext context, const char* text, int left, int top, int right, int bottom,
+             unsigned format) {
+  if (!valid(context) || !text) return 0;
+  const FontDescription& font = context->font->font;
+  int width = textWidth(font, text);
+  int height = fontPixelHeight(font);
+  int x = left;
+  if (format & kTextCenter)
+    x = left + (right - left - width) / 2;
+  else if (format & kTextRight)
+    x = right - width;
+  int y = top;
+  if ((format & kTextVerticalCenter) && (format & kTextSingleLine)) y = top + (bottom - top - height) / 2;
+  Clip clip{left, top, right, bottom};
+  DrawObjectRecord& target = *context->bitmap;
+  if (context->backgroundMode == BackgroundMode::kOpaque) {
+    for (int py = y; py < y + height; ++py)
+      for (int px = x; px < x + width; ++px)
+        if (clip.contains(px, py)) put(target, px, py, context->backgroundColor);
+  }
+  drawGlyphs(target, font, text, x, y, context->textColor, clip);
+  return height;
+}
+
+ColorRef pixel(DrawContext context, int x, int y) {
+  if (!valid(context)) return kInvalidColor;
+  return get(*context->bitmap, x, y);
+}
+
+ColorRef setPixel(DrawContext context, int x, int y, ColorRef color) {
+  if (!valid(context)) return kInvalidColor;
+  put(*context->bitmap, x, y, color);
+  return get(*context->bitmap, x, y);
+}
+
+bool blockTransfer(DrawContext target, int x, int y, int width, int height, DrawContext source,
+                   int sx, int sy, RasterOp op) {
+  if (!valid(target) || !valid(source)) return false;
+  DrawObjectRecord& to = *target->bitmap;
+  const DrawObjectRecord& from = *source->bitmap;
+  // Read everything first: source and target may be the same bitmap.
+  struct Move {
+    int x, y;
+    ColorRef value;
+  };
+  std::vector<Move> moves;
+  for (int j = 0; j < height; ++j) {
+    for (int i = 0; i < width; ++i) {
+      int fx = sx + i, fy = sy + j, tx = x + i, ty = y + j;
+      // Parts of the block outside the source bitmap leave the target alone.
+      if (fx < 0 || fy < 0 || fx >= from.width || fy >= from.height) continue;
+      if (tx < 0 || ty < 0 || tx >= to.width || ty >= to.height) continue;
+      ColorRef s = get(from, fx, fy);
+      if (from.monochrome && !to.monochrome)
+        s = s ? target->backgroundColor : target->textColor;
+      else if (!from.monochrome && to.monochrome)
+        s = s == source->backgroundColor ? kWhite : 0;
+      ColorRef d = get(to, tx, ty);
+      moves.push_back({tx, ty, ColorRef(rasterOp(op, d, s)) & kWhite});
+    }
+  }
+  for (const Move& m : moves) put(to, m.x, m.y, m.value);
+  return true;
+}
+
+DrawObject createCompatibleBitmap(DrawContext context, int width, int height) {
+  if (!valid(context)) return nullptr;
+  if (width <= 0 || height <= 0) return &stockDefaultBitmap;
+  return newBitmap(width, height, context->bitmap->monochrome);
+}
+
+DrawObject createMonochromeBitmap(int width, int height) {
+  if (width <= 0 || height <= 0) return &stockDefaultBitmap;
+  return newBitmap(width, height, true);
+}
+
+bool bitmapSize(DrawObject bitmap, int& width, int& height) {
+  if (!known(bitmap) || bitmap->kind != ObjectKind::kBitmap) {
+    width = height = 0;
+    return false;
+  }
+  width = bitmap->width;
+  height = bitmap->height;
+  return true;
+}
+
+DrawObject loadBitmapResource(void* module, int resourceId) {
+  if (!module) return nullptr;
+  auto it = resources.find(resourceId);
+  if (it == resources.end()) return nullptr;
+  DrawObjectRecord* bitmap = newBitmap(it->second.width, it->second.height, false);
+  bitmap->pixels = it->second.pixels;
+  return bitmap;
+}
+
+bool cursorScreenPosition(PixelPoint& position) {
+  position = cursor;
+  return true;
+}
+
+bool isKeyDown(Key key) { return keysDown.count(key) != 0; }
+
+namespace headless {
+
+void registerBitmapResource(int resourceId, int width, int height, const ColorRef* pixels) {
+  Resource resource;
+  resource.width = width;
+  resource.height = height;
+  resource.pixels.assign(pixels, pixels + std::size_t(width) * std::size_t(height));
+  for (ColorRef& p : resource.pixels) p &= 0xFFFFFF;
+  resources[resourceId] = std::move(resource);
+}
+
+void removeBitmapResources() { resources.clear(); }
+
+void attachWindowSurface(WindowHandle window, PixelPoint origin, int width, int height) {
+  if (!window) return;
+  auto surface = std::make_unique<WindowSurface>();
+  surface->origin = origin;
+  surface->surface = makeStockBitmap(width, height, false);
+  windowSurfaces[window] = std::move(surface);
+}
+
+void detachWindowSurface(WindowHandle window) { windowSurfaces.erase(window); }
+
+ColorRef windowPixel(WindowHandle window, int x, int y) {
+  auto it = windowSurfaces.find(window);
+  if (it == windowSurfaces.end()) return kInvalidColor;
+  return get(it->second->surface, x, y);
+}
+
+void setCursorScreenPosition(PixelPoint position) { cursor = position; }
+
+void setKeyDown(Key key, bool down) {
+  if (down)
+    keysDown.insert(key);
+  else
+    keysDown.erase(key);
+}
+
+void releaseAllKeys() { keysDown.clear(); }
+
+ColorRef bitmapPixel(DrawObject bitmap, int x, int y) {
+  if (!known(bitmap) || bitmap->kind != ObjectKind::kBitmap) return kInvalidColor;
+  return get(*bitmap, x, y);
+}
+
+bool isMonochrome(DrawObject bitmap) { return known(bitmap) && bitmap->monochrome; }
+
+int liveDrawContexts() { return int(liveContexts.size()); }
+
+int liveDrawObjects() { return int(liveObjects.size()); }
+
+}  // namespace headless
+
+}  // namespace platform
