@@ -165,7 +165,7 @@ bool DynamicsEffect::getVendorName(char* text) {
 bool DynamicsEffect::wantsKeyboard() {
   // True only while a text entry of the editor's window is active; without a
   // window there is none.
-  return false;
+  return editor_ && dynamicsEditor()->isEditingText();
 }
 
 bool DynamicsEffect::hostInputConnected(std::int32_t channel) {

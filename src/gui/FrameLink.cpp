@@ -1,9 +1,14 @@
 #include "gui/FrameLink.h"
 
-// There is no frame class yet: every frame answers as one without an editor or
-// window, so views and controls work on their own.
+#include "gui/RootFrame.h"
 
-EditorCore* frameEditor(RootFrame*) { return nullptr; }
-void* frameWindow(RootFrame*) { return nullptr; }
-void frameNotifyBeginEdit(RootFrame*, std::int32_t) {}
-std::int32_t frameNotifyEndEdit(RootFrame*, std::int32_t) { return 0; }
+EditorCore* frameEditor(RootFrame* frame) { return frame ? frame->editor() : nullptr; }
+void* frameWindow(RootFrame* frame) { return frame ? frame->window() : nullptr; }
+
+void frameNotifyBeginEdit(RootFrame* frame, std::int32_t paramIndex) {
+  if (frame) frame->notifyBeginEdit(paramIndex);
+}
+
+std::int32_t frameNotifyEndEdit(RootFrame* frame, std::int32_t paramIndex) {
+  return frame ? frame->notifyEndEdit(paramIndex) : 0;
+}

@@ -1,5 +1,7 @@
 #include "shell/ToolkitEditor.h"
 
+#include "gui/Geometry.h"
+#include "gui/RootFrame.h"
 #include "platform/System.h"
 #include "shell/EffectBase.h"
 
@@ -32,6 +34,7 @@ void ToolkitEditor::idle() {
     updatePending_ = 0;
     update();
   }
+  if (frame_) frame_->repaintIfNeeded();
 }
 
 std::int32_t ToolkitEditor::setRotaryMode(std::int32_t mode) {
@@ -39,7 +42,20 @@ std::int32_t ToolkitEditor::setRotaryMode(std::int32_t mode) {
   return 1;
 }
 
+// The frame finds the view under the cursor itself.
+std::int32_t ToolkitEditor::wheel(std::int32_t distance) {
+  if (!frame_) return 0;
+  Point origin{0, 0};
+  return frame_->handleWheel(nullptr, &origin, float(distance)) ? 1 : 0;
+}
+
 void ToolkitEditor::setParameter(std::int32_t, float) { requestUpdate(); }
+
+void ToolkitEditor::repaint() {
+  if (frame_) frame_->repaintView(nullptr);
+}
+
+bool ToolkitEditor::isEditingText() const { return frame_ && frame_->editingView(); }
 
 // Called over and over while a mouse button is held on a control: keeps the
 // editor and the host alive, but pumps messages and calls the host at most

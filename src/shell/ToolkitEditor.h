@@ -22,10 +22,14 @@ class ToolkitEditor : public EditorCore {
   std::int32_t open(void* parentWindow) override;
   void idle() override;
   std::int32_t setRotaryMode(std::int32_t mode) override;
+  std::int32_t wheel(std::int32_t distance) override;
   void setParameter(std::int32_t index, float value) override;
+  void repaint() override;
   void pumpWhileTracking() override;
 
   RootFrame* frame() const { return frame_; }
+  // Whether a view of the frame has a text box open; never without a frame.
+  bool isEditingText() const;
   bool inPump() const { return inPump_; }
 
  protected:

@@ -10,6 +10,8 @@ namespace headless {
 void setTickCount(std::uint32_t milliseconds);
 void advanceClock(std::uint32_t milliseconds);
 // Paint messages waiting for dispatchOnePaintMessage, and how many it took.
+// Posted ones belong to no window and come before those of windows waiting to
+// be painted (HeadlessWindow.h); pendingPaintMessages counts both.
 void postPaintMessages(int count);
 int pendingPaintMessages();
 int dispatchedPaintMessages();

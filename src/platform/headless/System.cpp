@@ -7,20 +7,13 @@
 namespace platform {
 namespace {
 std::atomic<std::uint32_t> clock{0};
-int pendingPaints = 0;
-int dispatchedPaints = 0;
 int oleDepth = 0;
 }  // namespace
 
 std::uint32_t tickCount() { return clock.load(); }
 void sleepMilliseconds(std::uint32_t milliseconds) { clock += milliseconds; }
 
-bool dispatchOnePaintMessage() {
-  if (pendingPaints <= 0) return false;
-  --pendingPaints;
-  ++dispatchedPaints;
-  return true;
-}
+// dispatchOnePaintMessage takes from the window backend's queue (Window.cpp).
 
 void beginOleUse() { ++oleDepth; }
 void endOleUse() {
@@ -30,9 +23,6 @@ void endOleUse() {
 namespace headless {
 void setTickCount(std::uint32_t milliseconds) { clock = milliseconds; }
 void advanceClock(std::uint32_t milliseconds) { clock += milliseconds; }
-void postPaintMessages(int count) { pendingPaints += count; }
-int pendingPaintMessages() { return pendingPaints; }
-int dispatchedPaintMessages() { return dispatchedPaints; }
 int oleUseDepth() { return oleDepth; }
 }  // namespace headless
 

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Graphics.h"
+
+// Windows and their messages: window classes, child windows, window procedures
+// and subclassing, the user-data slot, invalidation and painting, cursor shapes.
+// Message numbers, style bits and key-state bits have the system's values.
+namespace platform {
+
+// Window procedures are called by the system with its own calling convention.
+#if defined(_WIN32)
+#define PLATFORM_WINDOW_CALL __stdcall
+#else
+#define PLATFORM_WINDOW_CALL
+#endif
+
+using MessageId = std::uint32_t;
+using WordParam = std::uintptr_t;
+using LongParam = std::intptr_t;
+using MessageResult = std::intptr_t;
+using WindowProcedure = MessageResult(PLATFORM_WINDOW_CALL*)(WindowHandle window, MessageId message,
+                                                             WordParam wordParam, LongParam longParam);
+
+constexpr MessageId kMessageCreate = 0x0001;
+constexpr MessageId kMessageDestroy = 0x0002;
+constexpr MessageId kMessagePaint = 0x000F;
+constexpr MessageId kMessageEraseBackground = 0x0014;
+constexpr MessageId kMessageControlColorEdit = 0x0133;
+constexpr MessageId kMessageMouseMove = 0x0200;
+constexpr MessageId kMessageLeftButtonDown = 0x0201;
+constexpr MessageId kMessageLeftButtonUp = 0x0202;
+constexpr MessageId kMessageRightButtonDown = 0x0204;
+constexpr MessageId kMessageRightButtonUp = 0x0205;
+constexpr MessageId kMessageMiddleButtonDown = 0x0207;
+constexpr MessageId kMessageMiddleButtonUp = 0x0208;
+constexpr MessageId kMessageMouseWheel = 0x020A;
+
+// Key state of mouse messages (the word parameter).
+constexpr std::uint32_t kMouseKeyLeft = 0x0001;
+constexpr std::uint32_t kMouseKeyRight = 0x0002;
+constexpr std::uint32_t kMouseKeyShift = 0x0004;
+constexpr std::uint32_t kMouseKeyControl = 0x0008;
+constexpr std::uint32_t kMouseKeyMiddle = 0x0010;
+
+// The position of a mouse message: x in the low 16 bits, y in the next 16.
+constexpr LongParam pointParam(int x, int y) {
+  return LongParam(std::uint32_t(x & 0xFFFF) | std::uint32_t(y & 0xFFFF) << 16);
+}
+
+constexpr std::uint32_t kClassGlobal = 0x4000;
+constexpr std::uint32_t kWindowChild = 0x40000000;
+constexpr std::uint32_t kWindowVisible = 0x10000000;
+constexpr std::uint32_t kWindowPopup = 0x80000000;
+
+enum class CursorShape {
+  kArrow,
+  kWait,
+  kSizeWestEast,
+  kSizeNorthSouth,
+  kSizeAll,
+  kSizeNortheastSouthwest,
+  kSizeNorthwestSoutheast
+};
+enum class SystemColor { kButtonFace };
+
+struct CursorRecord;
+using CursorHandle = CursorRecord*;
+
+struct WindowClassDescription {
+  const char* name = nullptr;
+  void* module = nullptr;
+  std::uint32_t style = 0;
+  WindowProcedure procedure = nullptr;
+  CursorShape cursor = CursorShape::kArrow;
+  SystemColor background = SystemColor::kButtonFace;
+};
+
+struct WindowDescription {
+  std::uint32_t extendedStyle = 0;
+  const char* className = nullptr;
+  const char* title = nullptr;
+  std::uint32_t style = 0;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  WindowHandle parent = nullptr;
+  void* module = nullptr;
+};
+
+struct PixelRect {
+  std::int32_t left;
+  std::int32_t top;
+  std::int32_t right;
+  std::int32_t bottom;
+};
+
+// What beginPaint hands out and endPaint takes back. The system keeps more
+// than the context and the area in it; that lives in the reserved bytes.
+struct PaintRecord {
+  DrawContext context = nullptr;
+  PixelRect area{0, 0, 0, 0};
+  bool erase = false;
+  alignas(8) unsigned char reserved[80] = {};
+};
+
+// Classes. A global class is found by every module of the process.
+bool registerWindowClass(const WindowClassDescription& description);
+// Fails while windows of the class exist.
+bool unregisterWindowClass(const char* name, void* module);
+bool isWindowClassRegistered(const char* name, void* module);
+
+// Windows. Destroying a window destroys its children; each gets kMessageDestroy.
+WindowHandle createWindow(const WindowDescription& description);
+bool destroyWindow(WindowHandle window);
+bool isWindow(WindowHandle window);
+WindowHandle parentWindow(WindowHandle window);
+// The client area's size.
+bool windowSize(WindowHandle window, int& width, int& height);
+
+// One pointer-sized slot for the window's owner; null for an unknown window.
+void setWindowUserData(WindowHandle window, void* data);
+void* windowUserData(WindowHandle window);
+
+// Subclassing: answers the procedure that was in place, to be called through
+// callWindowProcedure for whatever the new one passes on.
+WindowProcedure setWindowProcedure(WindowHandle window, WindowProcedure procedure);
+MessageResult callWindowProcedure(WindowProcedure procedure, WindowHandle window, MessageId message,
+                                  WordParam wordParam, LongParam longParam);
+// What the system does with a message no procedure handled.
+MessageResult defaultWindowProcedure(WindowHandle window, MessageId message, WordParam wordParam,
+                                     LongParam longParam);
+// Calls the window's procedure at once and answers its result.
+MessageResult sendMessage(WindowHandle window, MessageId message, WordParam wordParam, LongParam longParam);
+
+// Painting. Invalidated areas add up to the window's update area; a window with
+// one gets kMessagePaint when its thread next looks for messages. A null rect
+// is the whole client area.
+bool invalidateWindow(WindowHandle window, const PixelRect* rect, bool erase);
+// True when the window has an update area; its bounds go to area when given.
+bool windowUpdateRect(WindowHandle window, PixelRect* area, bool erase);
+// Paints the window now if it has an update area.
+bool updateWindow(WindowHandle window);
+// The update area becomes empty; the context draws on the window.
+DrawContext beginPaint(WindowHandle window, PaintRecord& paint);
+void endPaint(WindowHandle window, PaintRecord& paint);
+
+// Cursor shapes of the system, the one shown, and setting it (answers the previous).
+CursorHandle systemCursor(CursorShape shape);
+CursorHandle currentCursor();
+CursorHandle setCursor(CursorHandle cursor);
+
+// The longest time between the clicks of a double-click, in milliseconds.
+std::uint32_t doubleClickTime();
+
+}  // namespace platform
