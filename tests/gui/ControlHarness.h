@@ -1,0 +1,36 @@
+#pragma once
+
+#include <vector>
+
+#include "gui/Canvas.h"
+#include "gui/ControlBase.h"
+#include "gui/ControlListener.h"
+#ifndef _WIN32
+#include "platform/headless/HeadlessGraphics.h"
+#endif
+
+// Takes the values the user sets and repaints the control as the editor does,
+// so that a value that did not change is not reported twice.
+class Recorder : public ControlListener {
+ public:
+  void controlChanged(Canvas* canvas, ControlBase* control) override {
+    values.push_back(control->value());
+    control->refresh(canvas);
+  }
+  std::vector<float> values;
+};
+
+#ifndef _WIN32
+// Presses exactly the buttons and keys of a mouse state.
+inline void holdKeys(int state) {
+  using platform::Key;
+  platform::headless::setKeyDown(Key::kLeftButton, state & kMouseLeft);
+  platform::headless::setKeyDown(Key::kMiddleButton, state & kMouseMiddle);
+  platform::headless::setKeyDown(Key::kRightButton, state & kMouseRight);
+  platform::headless::setKeyDown(Key::kShift, state & kMouseShift);
+  platform::headless::setKeyDown(Key::kControl, state & kMouseControl);
+  platform::headless::setKeyDown(Key::kAlt, state & kMouseAlt);
+}
+
+inline void movePointer(const Point& p) { platform::headless::setCursorScreenPosition({p.x, p.y}); }
+#endif
