@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "../gui/EditRecording.h"
 #include "editor/FrequencyRangeControl.h"
 #include "gui/Canvas.h"
 #include "gui/ControlListener.h"
@@ -318,27 +319,6 @@ TEST_F(FrequencyRangeDragTest, APressWithoutTheButtonHeldDragsNothing) {
   control->releaseRef();
 }
 
-// The host's record of edit notifications.
-std::vector<std::pair<std::int32_t, std::int32_t>> hostEdits;
-
-XfpWord XFP_CALL editRecordingHost(EffectDescriptor*, std::int32_t opcode, std::int32_t index, XfpWord,
-                                   void*, float) {
-  if (opcode == kHostBeginEdit || opcode == kHostEndEdit) hostEdits.push_back({opcode, index});
-  return 1;
-}
-
-class QuietEffect : public EffectBase {
- public:
-  QuietEffect() : EffectBase(editRecordingHost, 1, 1) {}
-  void processAccumulating(float**, float**, std::int32_t) override {}
-};
-
-// Notes where in the host's record each report came.
-class EditingRecorder : public ControlListener {
- public:
-  void controlChanged(Canvas*, ControlBase*) override { editsAtReport.push_back(hostEdits.size()); }
-  std::vector<std::size_t> editsAtReport;
-};
 
 TEST_F(FrequencyRangeDragTest, TellsTheHostWhereTheEditBeginsAndEnds) {
   hostEdits.clear();

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "EditRecording.h"
 #include "ControlHarness.h"
 #include "ControlImages.h"
 #include "Surface.h"
@@ -338,27 +339,6 @@ TEST_F(KnobDragTest, ControlClickRestoresTheResetValueWithoutATrackingLoop) {
   EXPECT_GT(knob.pumps, 0);
 }
 
-// The host's record of edit notifications.
-std::vector<std::pair<std::int32_t, std::int32_t>> hostEdits;
-
-XfpWord XFP_CALL editRecordingHost(EffectDescriptor*, std::int32_t opcode, std::int32_t index, XfpWord, void*,
-                                   float) {
-  if (opcode == kHostBeginEdit || opcode == kHostEndEdit) hostEdits.push_back({opcode, index});
-  return 1;
-}
-
-class QuietEffect : public EffectBase {
- public:
-  QuietEffect() : EffectBase(editRecordingHost, 1, 1) {}
-  void processAccumulating(float**, float**, std::int32_t) override {}
-};
-
-// Notes how many edit notifications the host had at each report.
-class EditingRecorder : public ControlListener {
- public:
-  void controlChanged(Canvas*, ControlBase*) override { editsAtReport.push_back(hostEdits.size()); }
-  std::vector<std::size_t> editsAtReport;
-};
 
 TEST_F(KnobDragTest, ADragIsOneHostEditAroundItsValuesAndAResetIsNone) {
   hostEdits.clear();
