@@ -43,6 +43,9 @@ class AutoLevel {
   float threshold() const { return threshold_; }
 
  private:
+  template <int kChannels>
+  void run(const float* const* in, float* const* out, std::int32_t frames);
+
   std::int32_t channels_;
   float sampleRate_;
   float slowCoef_;

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dsp {
 
 namespace {
@@ -146,33 +150,132 @@ void ButterworthFilter::reset() {
 
 namespace {
 
-template <int degree>
-void runSection(const double* b, const double* a, double* xh, double* yh, const float* in, float* out, int frames);
+// One biquad section's coefficients and the running history of one channel,
+// as the sample loops keep them in registers.
+struct Biquad {
+  double b0, b1, b2, a1, a2;
+};
 
-template <>
-void runSection<2>(const double* b, const double* a, double* xh, double* yh, const float* in, float* out,
-                   int frames) {
-  const double b0 = b[0], b1 = b[1], b2 = b[2], a1 = a[1], a2 = a[2];
-  double x1 = xh[0], x2 = xh[1], y1 = yh[0], y2 = yh[1];
-  for (int i = 0; i < frames; ++i) {
-    const double x0 = in[i];
-    const double y0 = b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    out[i] = static_cast<float>(y0);
-    x2 = x1;
-    x1 = x0;
-    y2 = y1;
-    y1 = y0;
-  }
-  if (std::fabs(y1) < kSilence) y1 = y2 = 0.0;
-  xh[0] = x1;
-  xh[1] = x2;
-  yh[0] = y1;
-  yh[1] = y2;
+struct BiquadState {
+  double x1, x2, y1, y2;
+};
+
+Biquad biquadOf(const double* b, const double* a) { return Biquad{b[0], b[1], b[2], a[1], a[2]}; }
+
+BiquadState load(const double* xh, const double* yh) { return BiquadState{xh[0], xh[1], yh[0], yh[1]}; }
+
+// Writes the history back; a tail below the silence level restarts from zero.
+void store(BiquadState s, double* xh, double* yh) {
+  if (std::fabs(s.y1) < kSilence) s.y1 = s.y2 = 0.0;
+  xh[0] = s.x1;
+  xh[1] = s.x2;
+  yh[0] = s.y1;
+  yh[1] = s.y2;
 }
 
-template <>
-void runSection<4>(const double* b, const double* a, double* xh, double* yh, const float* in, float* out,
-                   int frames) {
+// y = b0 x + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2], summed in this order.
+inline double step(const Biquad& c, BiquadState& s, double x0) {
+  const double y0 = c.b0 * x0 + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
+  s.x2 = s.x1;
+  s.x1 = x0;
+  s.y2 = s.y1;
+  s.y1 = y0;
+  return y0;
+}
+
+void runBiquad(const Biquad& c, BiquadState& s, const float* in, float* out, int frames) {
+  for (int i = 0; i < frames; ++i) out[i] = static_cast<float>(step(c, s, in[i]));
+}
+
+// Two biquads in series, sample by sample: the second reads the first's output
+// rounded to a 32-bit sample, exactly as when it runs over the first's output
+// block afterwards. The two recursions overlap instead of waiting for each other.
+void runBiquadCascade(const Biquad& c1, BiquadState& s1, const Biquad& c2, BiquadState& s2, const float* in,
+                      float* out, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    const float u = static_cast<float>(step(c1, s1, in[i]));
+    out[i] = static_cast<float>(step(c2, s2, u));
+  }
+}
+
+#if defined(__SSE2__)
+// Two channels side by side in one register, low lane the first. Packed double
+// arithmetic rounds every lane exactly as the scalar operations do.
+struct BiquadPair {
+  __m128d b0, b1, b2, a1, a2;
+};
+
+struct BiquadPairState {
+  __m128d x1, x2, y1, y2;
+};
+
+BiquadPair pairOf(const Biquad& c) {
+  return BiquadPair{_mm_set1_pd(c.b0), _mm_set1_pd(c.b1), _mm_set1_pd(c.b2), _mm_set1_pd(c.a1), _mm_set1_pd(c.a2)};
+}
+
+BiquadPairState pairOf(const BiquadState& l, const BiquadState& r) {
+  return BiquadPairState{_mm_set_pd(r.x1, l.x1), _mm_set_pd(r.x2, l.x2), _mm_set_pd(r.y1, l.y1),
+                         _mm_set_pd(r.y2, l.y2)};
+}
+
+void split(const BiquadPairState& p, BiquadState& l, BiquadState& r) {
+  double x1[2], x2[2], y1[2], y2[2];
+  _mm_storeu_pd(x1, p.x1);
+  _mm_storeu_pd(x2, p.x2);
+  _mm_storeu_pd(y1, p.y1);
+  _mm_storeu_pd(y2, p.y2);
+  l = BiquadState{x1[0], x2[0], y1[0], y2[0]};
+  r = BiquadState{x1[1], x2[1], y1[1], y2[1]};
+}
+
+inline __m128d step(const BiquadPair& c, BiquadPairState& s, __m128d x0) {
+  const __m128d y0 = _mm_sub_pd(
+      _mm_sub_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(c.b0, x0), _mm_mul_pd(c.b1, s.x1)), _mm_mul_pd(c.b2, s.x2)),
+                 _mm_mul_pd(c.a1, s.y1)),
+      _mm_mul_pd(c.a2, s.y2));
+  s.x2 = s.x1;
+  s.x1 = x0;
+  s.y2 = s.y1;
+  s.y1 = y0;
+  return y0;
+}
+
+// The samples i of two channels as doubles, and back as 32-bit samples.
+inline __m128d loadPair(const float* l, const float* r, int i) {
+  return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(l + i), _mm_load_ss(r + i)));
+}
+
+inline void storePair(__m128 y, float* l, float* r, int i) {
+  _mm_store_ss(l + i, y);
+  _mm_store_ss(r + i, _mm_shuffle_ps(y, y, 1));
+}
+
+void runBiquadPair(const Biquad& c, BiquadState& sl, BiquadState& sr, const float* inl, const float* inr,
+                   float* outl, float* outr, int frames) {
+  const BiquadPair cp = pairOf(c);
+  BiquadPairState s = pairOf(sl, sr);
+  for (int i = 0; i < frames; ++i) storePair(_mm_cvtpd_ps(step(cp, s, loadPair(inl, inr, i))), outl, outr, i);
+  split(s, sl, sr);
+}
+
+void runBiquadPairCascade(const Biquad& c1, BiquadState& s1l, BiquadState& s1r, const Biquad& c2,
+                          BiquadState& s2l, BiquadState& s2r, const float* inl, const float* inr, float* outl,
+                          float* outr, int frames) {
+  const BiquadPair cp1 = pairOf(c1);
+  const BiquadPair cp2 = pairOf(c2);
+  BiquadPairState s1 = pairOf(s1l, s1r);
+  BiquadPairState s2 = pairOf(s2l, s2r);
+  for (int i = 0; i < frames; ++i) {
+    const __m128d u = _mm_cvtps_pd(_mm_cvtpd_ps(step(cp1, s1, loadPair(inl, inr, i))));
+    storePair(_mm_cvtpd_ps(step(cp2, s2, u)), outl, outr, i);
+  }
+  split(s1, s1l, s1r);
+  split(s2, s2l, s2r);
+}
+#endif
+
+void runSection4(const double* b, const double* a, double* xh, double* yh, const float* in, float* out,
+                 int frames) {
   const double b0 = b[0], b1 = b[1], b2 = b[2], b3 = b[3], b4 = b[4];
   const double a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4];
   double x1 = xh[0], x2 = xh[1], x3 = xh[2], x4 = xh[3];
@@ -206,18 +309,80 @@ void runSection<4>(const double* b, const double* a, double* xh, double* yh, con
 
 void ButterworthFilter::process(const float* const* in, float* const* out, int frames) {
   if (frames <= 0) return;
-  for (int ch = 0; ch < channels_; ++ch) {
-    for (int k = 0; k < sections_; ++k) {
-      // Later sections run in place on the output block, in 32-bit samples.
-      const float* source = k == 0 ? in[ch] : out[ch];
-      const Section& s = coefficients_[static_cast<std::size_t>(k)];
-      History& h = history_[static_cast<std::size_t>(ch) * static_cast<std::size_t>(sections_) +
-                            static_cast<std::size_t>(k)];
-      if (coefficientCount_ == 3)
-        runSection<2>(s.b, s.a, h.x, h.y, source, out[ch], frames);
-      else
-        runSection<4>(s.b, s.a, h.x, h.y, source, out[ch], frames);
+  if (coefficientCount_ != 3) {
+    for (int ch = 0; ch < channels_; ++ch) {
+      for (int k = 0; k < sections_; ++k) {
+        // Later sections run in place on the output block, in 32-bit samples.
+        const float* source = k == 0 ? in[ch] : out[ch];
+        const Section& s = coefficients_[static_cast<std::size_t>(k)];
+        History& h = history(ch, k);
+        runSection4(s.b, s.a, h.x, h.y, source, out[ch], frames);
+      }
     }
+    return;
+  }
+  // Section by section; every section after the first runs in place on the
+  // output block, in 32-bit samples. The channels are independent, so pairs of
+  // them run side by side.
+  for (int k = 0; k < sections_; ++k) {
+    const Section& s = coefficients_[static_cast<std::size_t>(k)];
+    const Biquad c = biquadOf(s.b, s.a);
+    const float* const* source = k == 0 ? in : out;
+    int ch = 0;
+#if defined(__SSE2__)
+    for (; ch + 1 < channels_; ch += 2) {
+      History& hl = history(ch, k);
+      History& hr = history(ch + 1, k);
+      BiquadState sl = load(hl.x, hl.y), sr = load(hr.x, hr.y);
+      runBiquadPair(c, sl, sr, source[ch], source[ch + 1], out[ch], out[ch + 1], frames);
+      store(sl, hl.x, hl.y);
+      store(sr, hr.x, hr.y);
+    }
+#endif
+    for (; ch < channels_; ++ch) {
+      History& h = history(ch, k);
+      BiquadState st = load(h.x, h.y);
+      runBiquad(c, st, source[ch], out[ch], frames);
+      store(st, h.x, h.y);
+    }
+  }
+}
+
+void ButterworthFilter::processCascade(ButterworthFilter& first, ButterworthFilter& second, const float* const* in,
+                                       float* const* out, int frames) {
+  if (first.coefficientCount_ != 3 || second.coefficientCount_ != 3 || first.sections_ != 1 ||
+      second.sections_ != 1 || first.channels_ != second.channels_) {
+    first.process(in, out, frames);
+    second.process(out, out, frames);
+    return;
+  }
+  if (frames <= 0) return;
+  const Biquad c1 = biquadOf(first.coefficients_[0].b, first.coefficients_[0].a);
+  const Biquad c2 = biquadOf(second.coefficients_[0].b, second.coefficients_[0].a);
+  const int channels = first.channels_;
+  int ch = 0;
+#if defined(__SSE2__)
+  for (; ch + 1 < channels; ch += 2) {
+    History& h1l = first.history(ch, 0);
+    History& h1r = first.history(ch + 1, 0);
+    History& h2l = second.history(ch, 0);
+    History& h2r = second.history(ch + 1, 0);
+    BiquadState s1l = load(h1l.x, h1l.y), s1r = load(h1r.x, h1r.y);
+    BiquadState s2l = load(h2l.x, h2l.y), s2r = load(h2r.x, h2r.y);
+    runBiquadPairCascade(c1, s1l, s1r, c2, s2l, s2r, in[ch], in[ch + 1], out[ch], out[ch + 1], frames);
+    store(s1l, h1l.x, h1l.y);
+    store(s1r, h1r.x, h1r.y);
+    store(s2l, h2l.x, h2l.y);
+    store(s2r, h2r.x, h2r.y);
+  }
+#endif
+  for (; ch < channels; ++ch) {
+    History& h1 = first.history(ch, 0);
+    History& h2 = second.history(ch, 0);
+    BiquadState s1 = load(h1.x, h1.y), s2 = load(h2.x, h2.y);
+    runBiquadCascade(c1, s1, c2, s2, in[ch], out[ch], frames);
+    store(s1, h1.x, h1.y);
+    store(s2, h2.x, h2.y);
   }
 }
 

@@ -22,6 +22,11 @@ class ButterworthFilter {
   void reset();
   // in and out hold one pointer per channel and may be the same blocks.
   void process(const float* const* in, float* const* out, int frames);
+  // first.process(in, out) and then second.process(out, out), with the same
+  // results, in one pass over the samples. The filters must have as many
+  // channels as each other.
+  static void processCascade(ButterworthFilter& first, ButterworthFilter& second, const float* const* in,
+                             float* const* out, int frames);
 
   int order() const { return order_; }
   int type() const { return type_; }
@@ -42,6 +47,11 @@ class ButterworthFilter {
     double x[4];
     double y[4];
   };
+
+  History& history(int channel, int section) {
+    return history_[static_cast<std::size_t>(channel) * static_cast<std::size_t>(sections_) +
+                    static_cast<std::size_t>(section)];
+  }
 
   double sampleRate_;
   int channels_;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "dsp/DelayLine.h"
+#include "dsp/DspMath.h"
 #include "dsp/LevelDetector.h"
 #include "dsp/RangeMap.h"
 
@@ -50,19 +51,26 @@ class Compressor {
   float gain() const { return gain_; }
   float releaseCoefficient() const { return releaseCoef_; }
   std::int32_t holdSamples() const { return holdSamples_; }
-  bool autoRelease() const { return routine_ == &Compressor::run<true>; }
+  bool autoRelease() const { return automatic_; }
 
  private:
-  template <bool kAutomatic>
+  template <bool kAutomatic, int kChannels>
   void run(const float* const* in, float* const* out, std::int32_t frames);
+  template <bool kAutomatic>
+  void selectRoutine();
 
   std::int32_t channels_;
   float sampleRate_;
+  CoefficientTime releaseTime_;
   float attackCoef_;
   float releaseCoef_;
   LevelDetector detector_;
   float level_ = kLevelFloor;
   float threshold_ = -20.0f;
+  DecibelBounds thresholdBounds_;
+  // The target gain of no gain change, exactly as the level's exponential
+  // gives it, for levels certainly below the threshold.
+  float unityTarget_;
   float ratio_ = 2.0f;
   float topReduction_ = 0.0f;
   RangeMap curve_{RangeMap::kLinear};
@@ -75,6 +83,8 @@ class Compressor {
   std::int32_t holdCounter_ = 0;
   std::int32_t overCount_ = 0;
   void (Compressor::*routine_)(const float* const*, float* const*, std::int32_t);
+  // Whether the routine in use is an automatic-release one.
+  bool automatic_ = true;
 };
 
 }  // namespace dsp

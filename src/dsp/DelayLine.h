@@ -3,14 +3,20 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dsp {
 
 // The look-ahead delay line: one circular buffer of L floats per channel and one
 // write index shared by all of them. A slot written now is read L - 1 steps
-// later, which is the stage's latency. Storage is made once, in allocate.
+// later, which is the stage's latency. Storage is made once, in allocate: the
+// channels' buffers lie one after the other in one block.
 //
 // Per sample: r = readIndex(); for each channel out = exchange(ch, in, r);
-// then advance(r).
+// then advance(r). The stages' loops work on channel() and writeIndex()
+// directly, which is the same thing without going through the object.
 class DelayLine {
  public:
   // L = trunc(fs * seconds), the product in double precision; seconds is the
@@ -21,44 +27,96 @@ class DelayLine {
 
   void allocateFrames(int channels, int length) {
     length_ = length;
-    buffers_.assign(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(length_), 0.0f));
+    buffer_.assign(static_cast<std::size_t>(channels) * static_cast<std::size_t>(length_), 0.0f);
     write_ = 0;
   }
 
   // A plain delay of latency() frames from in to out; in and out may be the
   // same blocks.
   void delay(const float* const* in, float* const* out, int channels, int frames) {
-    for (int i = 0; i < frames; ++i) {
-      const int r = readIndex();
-      for (int ch = 0; ch < channels; ++ch) out[ch][i] = exchange(ch, in[ch][i], r);
-      advance(r);
-    }
+    if (frames <= 0) return;
+    int w = write_;
+    for (int ch = 0; ch < channels; ++ch) w = pass(ch, write_, in[ch], out[ch], frames);
+    write_ = w;
   }
 
   void reset() {
-    for (auto& b : buffers_) std::fill(b.begin(), b.end(), 0.0f);
+    std::fill(buffer_.begin(), buffer_.end(), 0.0f);
     write_ = 0;
   }
 
   int length() const { return length_; }
   int latency() const { return length_ - 1; }
 
-  int readIndex() const {
-    const int r = write_ + 1;
+  int readIndex() const { return next(write_); }
+  // The slot after w, wrapping at L.
+  int next(int w) const {
+    const int r = w + 1;
     return r == length_ ? 0 : r;
   }
 
   // Writes x at the write slot of channel ch and answers the value at slot r.
   float exchange(int ch, float x, int r) {
-    float* b = buffers_[static_cast<std::size_t>(ch)].data();
+    float* b = channel(ch);
     b[write_] = x;
     return b[r];
   }
 
   void advance(int r) { write_ = r; }
 
+  // Passes frames samples of one channel through the line, starting at write
+  // index w: at each step the slot one ahead of w goes to out, x goes into
+  // slot w, and w moves on, exactly as exchange and advance do. out may be x.
+  // Answers the write index after the last step; every channel of a block
+  // starts from the same index.
+  int pass(int ch, int w, const float* x, float* out, int frames) {
+    float* const b = channel(ch);
+    const int last = length_ - 1;
+    int i = 0;
+    while (i < frames) {
+      if (w >= last) {
+        // The read slot wraps to 0 (for a line of one slot it is the slot
+        // just written).
+        const int r = next(w);
+        const float v = x[i];
+        b[w] = v;
+        out[i] = b[r];
+        w = r;
+        ++i;
+        continue;
+      }
+      // Up to the end of the buffer the read slot is w + 1, with no wrap: each
+      // slot is read one step before it is written, so a run of them can be
+      // read ahead of being written four at a time.
+      const int run = frames - i < last - w ? frames - i : last - w;
+      const float* const src = b + w + 1;
+      float* const dst = b + w;
+      int k = 0;
+#if defined(__SSE2__)
+      for (; k + 4 <= run; k += 4) {
+        const __m128 delayed = _mm_loadu_ps(src + k);
+        const __m128 v = _mm_loadu_ps(x + i + k);
+        _mm_storeu_ps(dst + k, v);
+        _mm_storeu_ps(out + i + k, delayed);
+      }
+#endif
+      for (; k < run; ++k) {
+        const float delayed = src[k];
+        const float v = x[i + k];
+        dst[k] = v;
+        out[i + k] = delayed;
+      }
+      i += run;
+      w += run;
+    }
+    return w;
+  }
+
+  float* channel(int ch) { return buffer_.data() + static_cast<std::size_t>(ch) * static_cast<std::size_t>(length_); }
+  int writeIndex() const { return write_; }
+
  private:
-  std::vector<std::vector<float>> buffers_;
+  std::vector<float> buffer_;
   int length_ = 0;
   int write_ = 0;
 };

@@ -1,6 +1,18 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// Marks the rare branch of a test, so the compiler lays the common path out
+// straight; and a function kept out of the loop that calls it.
+#if defined(__GNUC__)
+#define HD_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
+#define HD_NOINLINE __attribute__((noinline))
+#else
+#define HD_UNLIKELY(condition) (condition)
+#define HD_NOINLINE
+#endif
 
 // Conversions shared by every stage. The precision of each formula is part of
 // the sound: keep double where it says double and float where it says float.
@@ -22,6 +34,33 @@ inline float coefficientToMilliseconds(float coefficient, float sampleRate) {
                                        static_cast<double>(sampleRate)));
 }
 
+// coefficientToMilliseconds, remembering its last answer: the meters ask for
+// the same release coefficient block after block, and the logarithm of the
+// same bits gives the same bits.
+class CoefficientTime {
+ public:
+  float operator()(float coefficient, float sampleRate) const {
+    if (!(bitsOf(coefficient) == bitsOf(coefficient_) && bitsOf(sampleRate) == bitsOf(sampleRate_) && known_)) {
+      coefficient_ = coefficient;
+      sampleRate_ = sampleRate;
+      milliseconds_ = coefficientToMilliseconds(coefficient, sampleRate);
+      known_ = true;
+    }
+    return milliseconds_;
+  }
+
+ private:
+  static std::uint32_t bitsOf(float x) {
+    std::uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+  }
+  mutable float coefficient_ = 0.0f;
+  mutable float sampleRate_ = 0.0f;
+  mutable float milliseconds_ = 0.0f;
+  mutable bool known_ = false;
+};
+
 // A gain in dB as a linear factor: exp(dB * 0.05 * ln 10).
 inline float decibelsToGain(float decibels) {
   return static_cast<float>(std::exp(static_cast<double>(decibels) * 0.05 * 2.30258509299));
@@ -33,5 +72,33 @@ inline float decibelsToGain(float decibels) {
 inline float powerToDecibels(float power) {
   return static_cast<float>(10.0 * std::log10(static_cast<double>(power)));
 }
+
+// Two powers between which lies every power whose level in dB might compare
+// either way with a threshold. A power below `below` has powerToDecibels
+// strictly under the threshold, one above `above` strictly over it, whatever
+// the last bits of the C runtime's logarithm: the band is 0.01 dB plus four
+// float steps of the threshold wide on each side, many orders of magnitude
+// more than any logarithm's error, and wider than the rounding to float.
+// So a stage that only compares a level with its threshold needs the
+// logarithm only inside the band, and gets the same answer as with it.
+struct DecibelBounds {
+  double below = std::nan("");
+  double above = std::nan("");
+
+  void set(float threshold) {
+    if (!std::isfinite(threshold)) {
+      // Comparisons with NaN bounds are false: every level takes the logarithm.
+      below = above = std::nan("");
+      return;
+    }
+    const float step = std::nextafter(std::fabs(threshold), INFINITY) - std::fabs(threshold);
+    const double margin = 0.01 + 4.0 * static_cast<double>(step);
+    below = std::pow(10.0, (static_cast<double>(threshold) - margin) / 10.0);
+    above = std::pow(10.0, (static_cast<double>(threshold) + margin) / 10.0);
+  }
+
+  bool certainlyBelow(float power) const { return static_cast<double>(power) < below; }
+  bool certainlyAbove(float power) const { return static_cast<double>(power) > above; }
+};
 
 }  // namespace dsp

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DelayLine.h"
+#include "dsp/DspMath.h"
 #include "dsp/LevelDetector.h"
 
 namespace dsp {
@@ -43,13 +44,17 @@ class Gate {
   enum Routine { kLookAhead, kPlain, kListen };
   using RoutineFunction = void (Gate::*)(const float* const*, float* const*, const float* const*, int);
 
-  template <int routine>
+  template <int routine, int kChannels>
   void run(const float* const* audio, float* const* out, const float* const* key, int frames);
+  template <int routine>
+  RoutineFunction routineFor() const;
   void selectRoutine();
 
   int channels_;
   float sampleRate_;
+  CoefficientTime releaseTime_;
   float threshold_ = 0.0f;
+  DecibelBounds thresholdBounds_;
   float attackCoef_;
   float releaseCoef_;
   float closedGain_;

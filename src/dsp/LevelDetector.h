@@ -26,20 +26,20 @@ class LevelDetector {
   }
 
   // Squared peak of sample i over the channels, never below the floor squared.
+  // A magnitude equal to the peak so far is the same number, and one that is
+  // not a number never wins, so taking the larger by "a > peak" is the same as
+  // by "a >= peak"; the former is a single instruction (maxss).
   static float peakPower(const float* const* x, int channels, int i) {
     float peak = kLevelFloor;
     for (int ch = 0; ch < channels; ++ch) {
       const float a = std::fabs(x[ch][i]);
-      if (a >= peak) peak = a;
+      peak = a > peak ? a : peak;
     }
     return peak * peak;
   }
 
   void smooth(float power) { smoothed_ = (1.0f - smoothing_) * power + smoothing_ * smoothed_; }
-
-  void holdPeak(float power) {
-    if (power > hold_) hold_ = power;
-  }
+  void holdPeak(float power) { hold_ = power > hold_ ? power : hold_; }
 
   // Steps the sample counter; every N samples mixes a new level into level.
   bool decimate(float& level) {
@@ -55,6 +55,15 @@ class LevelDetector {
   }
 
   float smoothed() const { return smoothed_; }
+  float counter() const { return counter_; }
+  float smoothing() const { return smoothing_; }
+  float mix() const { return mix_; }
+  // For stages that run the detector's steps in their own loops.
+  void setState(float counter, float smoothed, float hold) {
+    counter_ = counter;
+    smoothed_ = smoothed;
+    hold_ = hold;
+  }
   float hold() const { return hold_; }
   int decimation() const { return decimation_; }
 

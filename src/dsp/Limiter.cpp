@@ -1,7 +1,9 @@
 #include "dsp/Limiter.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "dsp/BlockOps.h"
 #include "dsp/DspMath.h"
 
 namespace dsp {
@@ -23,7 +25,8 @@ Limiter::Limiter(std::int32_t channels, float sampleRate, float releaseMilliseco
     : channels_(channels),
       sampleRate_(sampleRate),
       releaseCoef_(timeCoefficient(releaseMilliseconds, sampleRate)),
-      routine_(&Limiter::run<true>) {
+      unityTarget_(std::exp(static_cast<double>(0.0f) * 0.05 * 2.30258509299)) {
+  selectRoutine<true>();
   delay_.allocate(channels, sampleRate, kLookAheadSeconds);
   holdSamples_ = delay_.length();
   // A ramp takes L - 2 samples, one less than the delay, so the peak that set
@@ -37,6 +40,7 @@ Limiter::~Limiter() = default;
 
 void Limiter::setThreshold(float decibels) {
   threshold_ = decibels;
+  thresholdBounds_.set(decibels);
   ceiling_ = decibelsToGain(decibels);
 }
 
@@ -44,7 +48,22 @@ void Limiter::setReleaseTime(float milliseconds) {
   releaseCoef_ = timeCoefficient(milliseconds, sampleRate_);
 }
 
-void Limiter::setAutoRelease(bool on) { routine_ = on ? &Limiter::run<true> : &Limiter::run<false>; }
+void Limiter::setAutoRelease(bool on) {
+  if (on)
+    selectRoutine<true>();
+  else
+    selectRoutine<false>();
+}
+
+// Mono and stereo get loops of their own, with the channel loops unrolled.
+template <bool kAutomatic>
+void Limiter::selectRoutine() {
+  switch (channels_) {
+    case 1: routine_ = &Limiter::run<kAutomatic, 1>; break;
+    case 2: routine_ = &Limiter::run<kAutomatic, 2>; break;
+    default: routine_ = &Limiter::run<kAutomatic, 0>; break;
+  }
+}
 
 void Limiter::reset() {
   peakHold_ = kLevelFloor;
@@ -59,7 +78,7 @@ void Limiter::reset() {
 }
 
 float Limiter::currentReleaseTime() const {
-  return coefficientToMilliseconds(releaseCoef_, sampleRate_);
+  return releaseTime_(releaseCoef_, sampleRate_);
 }
 
 std::int32_t Limiter::takeActiveFlag() {
@@ -68,97 +87,127 @@ std::int32_t Limiter::takeActiveFlag() {
   return a;
 }
 
-template <bool kAutomatic>
+namespace {
+
+// The automatic release coefficient for a count of samples of wanted limiting.
+HD_NOINLINE float automaticRelease(std::int32_t autoCount, float sampleRate) {
+  if (autoCount < kAutoCountMin) autoCount = kAutoCountMin;
+  if (autoCount > kAutoCountMax) autoCount = kAutoCountMax;
+  return static_cast<float>(std::exp(
+      -1000.0 / (static_cast<double>(autoCount) * static_cast<double>(sampleRate) * kAutoMillisecondsPerCount)));
+}
+
+}  // namespace
+
+template <bool kAutomatic, int kChannels>
 void Limiter::run(const float* const* in, float* const* out, std::int32_t frames) {
-  const std::int32_t channels = channels_;
+  const std::int32_t channels = kChannels > 0 ? kChannels : channels_;
   const float threshold = threshold_;
+  const DecibelBounds bounds = thresholdBounds_;
+  const double unityTarget = unityTarget_;
   const float ceiling = ceiling_;
-  const float length = static_cast<float>(delay_.length());
+  const std::int32_t length = delay_.length();
   const std::int32_t holdSamples = holdSamples_;
   const double rampStep = rampStep_;
   const float sampleRate = sampleRate_;
   float releaseCoef = releaseCoef_;
   float releaseRest = 1.0f - releaseCoef;
+  // The release mixes in double precision; the widened coefficients are exact.
+  double releaseWeight = static_cast<double>(releaseCoef);
+  double releaseRestWeight = static_cast<double>(releaseRest);
   float peakHold = peakHold_;
-  float counter = counter_;
+  // The counter holds whole numbers, so it runs as an integer here: up to 2^24
+  // a float adds 1 exactly, and from there on it no longer grows, which the
+  // integer copies.
+  constexpr std::int32_t kFloatCountLimit = 1 << 24;
+  std::int32_t counter = static_cast<std::int32_t>(counter_);
   double targetGain = targetGain_;
   double gain = gain_;
   double rampStart = rampStart_;
   std::int32_t holdCounter = holdCounter_;
   std::int32_t active = active_;
   std::int32_t autoCount = autoCount_;
+  std::int32_t w = delay_.writeIndex();
 
-  for (std::int32_t i = 0; i < frames; ++i) {
-    float peak = kLevelFloor;
-    for (std::int32_t ch = 0; ch < channels; ++ch) {
-      const float a = std::fabs(in[ch][i]);
-      if (a > peak) peak = a;
-    }
-    const float p = peak * peak;
+  // The block goes in passes: the peak powers of the whole pass first, then
+  // the gain sample by sample, then the delay line, the gain and the clip
+  // channel by channel. Each sample is read before any output is written, as
+  // the sample loop did, so out may be the same blocks as in.
+  float powers[kPassFrames];
+  double gains[kPassFrames];
 
-    if (p > peakHold) {
-      peakHold = p;
-      const float db = powerToDecibels(p);
-      float change = 0.0f;
-      if (db > threshold) {
-        active = 1;
-        change = threshold - db;
+  for (std::int32_t start = 0; start < frames; start += kPassFrames) {
+    const std::int32_t n = std::min(kPassFrames, frames - start);
+    peakPowers(in, channels, start, n, powers);
+    for (std::int32_t i = 0; i < n; ++i) {
+      const float p = powers[i];
+      if (HD_UNLIKELY(p > peakHold)) {
+        peakHold = p;
+        if (bounds.certainlyBelow(p)) {
+          // Not over the threshold: no change, and the target is what the
+          // exponential of no change gives.
+          targetGain = unityTarget;
+        } else {
+          const float db = powerToDecibels(p);
+          float change = 0.0f;
+          if (db > threshold) {
+            active = 1;
+            change = threshold - db;
+          }
+          targetGain = std::exp(static_cast<double>(change) * 0.05 * 2.30258509299);
+        }
+        counter = 0;
+      } else if (HD_UNLIKELY(counter >= length)) {
+        // A new hold window begins, unless the gain is in the middle of its hold.
+        if (holdCounter >= holdSamples || holdCounter == 0) {
+          counter = 0;
+          peakHold = kLevelFloor;
+        }
       }
-      counter = 0.0f;
-      targetGain = std::exp(static_cast<double>(change) * 0.05 * 2.30258509299);
-    } else if (counter >= length) {
-      // A new hold window begins, unless the gain is in the middle of its hold.
-      if (holdCounter >= holdSamples || holdCounter == 0) {
-        counter = 0.0f;
-        peakHold = kLevelFloor;
-      }
-    }
-    counter += 1.0f;
+      counter += counter < kFloatCountLimit ? 1 : 0;
 
-    if (std::fabs(gain - targetGain) > kGainTolerance) {
-      if (gain > targetGain) {
-        gain -= (rampStart - targetGain) * rampStep;
-        if (gain < targetGain) gain = targetGain;
-        holdCounter = 0;
-      } else if (holdCounter >= holdSamples) {
-        gain = static_cast<double>(releaseCoef) * gain + static_cast<double>(releaseRest) * targetGain;
-        rampStart = gain;
-        if constexpr (kAutomatic) autoCount = 0;
-      } else {
-        ++holdCounter;
-        // The automatic release time is fixed at the first sample of each hold.
-        if constexpr (kAutomatic) {
-          if (autoCount > 0) {
-            if (autoCount < kAutoCountMin) autoCount = kAutoCountMin;
-            if (autoCount > kAutoCountMax) autoCount = kAutoCountMax;
-            releaseCoef = static_cast<float>(
-                std::exp(-1000.0 / (static_cast<double>(autoCount) * static_cast<double>(sampleRate) *
-                                    kAutoMillisecondsPerCount)));
-            releaseRest = 1.0f - releaseCoef;
-            autoCount = 0;
+      if (std::fabs(gain - targetGain) > kGainTolerance) {
+        if (gain > targetGain) {
+          gain -= (rampStart - targetGain) * rampStep;
+          if (gain < targetGain) gain = targetGain;
+          holdCounter = 0;
+        } else if (holdCounter >= holdSamples) {
+          gain = releaseWeight * gain + releaseRestWeight * targetGain;
+          rampStart = gain;
+          if constexpr (kAutomatic) autoCount = 0;
+        } else {
+          ++holdCounter;
+          // The automatic release time is fixed at the first sample of each hold.
+          if constexpr (kAutomatic) {
+            if (autoCount > 0) {
+              releaseCoef = automaticRelease(autoCount, sampleRate);
+              releaseRest = 1.0f - releaseCoef;
+              releaseWeight = static_cast<double>(releaseCoef);
+              releaseRestWeight = static_cast<double>(releaseRest);
+              autoCount = 0;
+            }
           }
         }
       }
-    }
-    if constexpr (kAutomatic) {
-      if (targetGain < 1.0) ++autoCount;
+      if constexpr (kAutomatic) {
+        if (targetGain < 1.0) ++autoCount;
+      }
+      gains[i] = gain;
     }
 
-    const int r = delay_.readIndex();
+    std::int32_t next = w;
     for (std::int32_t ch = 0; ch < channels; ++ch) {
-      float y = static_cast<float>(gain * static_cast<double>(delay_.exchange(ch, in[ch][i], r)));
-      if (y > ceiling)
-        y = ceiling;
-      else if (y < -ceiling)
-        y = -ceiling;
-      out[ch][i] = y;
+      float* const y = out[ch] + start;
+      next = delay_.pass(ch, w, in[ch] + start, y, n);
+      applyGainLimited(gains, y, n, ceiling);
     }
-    delay_.advance(r);
+    w = next;
   }
 
+  delay_.advance(w);
   releaseCoef_ = releaseCoef;
   peakHold_ = peakHold;
-  counter_ = counter;
+  counter_ = static_cast<float>(counter);
   targetGain_ = targetGain;
   gain_ = gain;
   rampStart_ = rampStart;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "dsp/DelayLine.h"
+#include "dsp/DspMath.h"
 
 namespace dsp {
 
@@ -40,12 +41,18 @@ class Limiter {
   float releaseCoefficient() const { return releaseCoef_; }
 
  private:
-  template <bool kAutomatic>
+  template <bool kAutomatic, int kChannels>
   void run(const float* const* in, float* const* out, std::int32_t frames);
+  template <bool kAutomatic>
+  void selectRoutine();
 
   std::int32_t channels_;
   float sampleRate_;
+  CoefficientTime releaseTime_;
   float releaseCoef_;
+  // The target gain of no change, exactly as the peak's exponential gives it,
+  // for peaks certainly below the threshold.
+  double unityTarget_;
   float peakHold_ = 0.0f;
   float counter_ = 0.0f;
   double targetGain_ = 1.0;
@@ -53,6 +60,7 @@ class Limiter {
   double rampStart_ = 1.0;
   double rampStep_ = 0.0;
   float threshold_ = 0.0f;
+  DecibelBounds thresholdBounds_;
   float ceiling_ = 1.0f;
   DelayLine delay_;
   std::int32_t holdSamples_ = 0;

@@ -70,8 +70,7 @@ void ProcessingChain::processBlock(float* const* in, float* const* out) {
     const float* const* key = in;
     const float* const* audio = in;
     if (keyMode_ != 0) {
-      keyLowPass_.process(in, out, kBlockSize);
-      keyHighPass_.process(out, out, kBlockSize);
+      ButterworthFilter::processCascade(keyLowPass_, keyHighPass_, in, out, kBlockSize);
       key = out;
       audio = keyMode_ == 1 ? in : out;
     }

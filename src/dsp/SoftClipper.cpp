@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dsp {
 
 namespace {
@@ -46,25 +50,98 @@ float SoftClipper::shapeSample(float x) {
   return shapeSigned(x, inputScale_.inLow(), inputScale_.slope(), inputScale_.outLow());
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// The curve on four samples at once, every step the scalar one lane by lane.
+// The scalar tests become masks: each lane takes exactly the value the scalar
+// code's branch would have given it.
+struct Shape4 {
+  __m128 scaleLow, slope, outLow;
+  __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  __m128 sign = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u)));
+  __m128 clipInput = _mm_set1_ps(SoftClipper::kClipInput);
+  __m128 knee = _mm_set1_ps(SoftClipper::kKnee);
+  __m128 factor = _mm_set1_ps(SoftClipper::kOutputFactor);
+  __m128 one = _mm_set1_ps(1.0f);
+  __m128 minusOne = _mm_set1_ps(-1.0f);
+  __m128 zero = _mm_setzero_ps();
+
+  static __m128 select(__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+  }
+
+  __m128 operator()(__m128 x) const {
+    // a = |x|, at most the clip input: minps answers its second operand when
+    // that is not a number, as "a > clip ? clip : a" keeps a.
+    const __m128 a = _mm_min_ps(clipInput, _mm_and_ps(x, magnitude));
+    __m128 u = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(a, scaleLow), slope), outLow);
+    // Above the knee d > 0, so u - d^3 is at most u; at or below it d <= 0
+    // and u - d^3 is at least u (the signs of the differences and products
+    // are exact). So the bent value is the smaller of the two exactly when u
+    // is above the knee, and where they are equal they are the same number.
+    // A u that is not a number does not matter: such a sample is not above
+    // or below 0 and keeps its own value below.
+    const __m128 d = _mm_sub_ps(u, knee);
+    u = _mm_min_ps(u, _mm_sub_ps(u, _mm_mul_ps(_mm_mul_ps(d, d), d)));
+    const __m128 r = _mm_mul_ps(u, factor);
+    // x > 0 gives r, x < 0 gives -r (r with x's sign bit flipped in), and a
+    // zero or a sample that is not a number stays as it is.
+    const __m128 signed_ = _mm_xor_ps(r, _mm_and_ps(x, sign));
+    __m128 y = select(_mm_or_ps(_mm_cmpgt_ps(x, zero), _mm_cmplt_ps(x, zero)), signed_, x);
+    // "y > 1 ? 1 : y" and "y < -1 ? -1 : y", a not-a-number kept as it is.
+    y = _mm_min_ps(one, y);
+    return _mm_max_ps(minusOne, y);
+  }
+};
+
+}  // namespace
+#endif
+
 void SoftClipper::process(const float* const* in, float* const* out, std::int32_t frames) {
   // An empty block has no peak; measuring it would report the start values.
   if (frames <= 0) return;
   const float scaleLow = inputScale_.inLow();
   const float slope = inputScale_.slope();
   const float outLow = inputScale_.outLow();
+  // The largest and smallest output of channel 0, taken while it is written.
+  // Which of two equal values is kept can differ from a separate pass in the
+  // sign of a zero only, and the peak below is a magnitude.
+  float mx = -1000000.0f;
+  float mn = 10000000.0f;
   for (std::int32_t ch = 0; ch < channels_; ++ch) {
     const float* x = in[ch];
     float* y = out[ch];
-    for (std::int32_t i = 0; i < frames; ++i) y[i] = shapeSigned(x[i], scaleLow, slope, outLow);
+    std::int32_t i = 0;
+#if defined(__SSE2__)
+    const Shape4 shape4{_mm_set1_ps(scaleLow), _mm_set1_ps(slope), _mm_set1_ps(outLow)};
+    __m128 mx4 = _mm_set1_ps(mx);
+    __m128 mn4 = _mm_set1_ps(mn);
+    for (; i + 4 <= frames; i += 4) {
+      const __m128 v = shape4(_mm_loadu_ps(x + i));
+      _mm_storeu_ps(y + i, v);
+      // "v > mx ? v : mx" and "v < mn ? v : mn", as maxps and minps do.
+      mx4 = _mm_max_ps(v, mx4);
+      mn4 = _mm_min_ps(v, mn4);
+    }
+    if (ch == 0) {
+      float lanes[4];
+      _mm_storeu_ps(lanes, mx4);
+      for (float v : lanes) mx = v > mx ? v : mx;
+      _mm_storeu_ps(lanes, mn4);
+      for (float v : lanes) mn = v < mn ? v : mn;
+    }
+#endif
+    for (; i < frames; ++i) {
+      const float v = shapeSigned(x[i], scaleLow, slope, outLow);
+      y[i] = v;
+      if (ch == 0) {
+        mx = v > mx ? v : mx;
+        mn = v < mn ? v : mn;
+      }
+    }
   }
 
-  float mx = -1000000.0f;
-  float mn = 10000000.0f;
-  const float* y = out[0];
-  for (std::int32_t i = 0; i < frames; ++i) {
-    if (y[i] > mx) mx = y[i];
-    if (y[i] < mn) mn = y[i];
-  }
   // The magnitude in both cases: a block of one constant negative value has
   // mx == mn < 0 and must still show its size.
   float peak = std::fabs(mx) >= std::fabs(mn) ? std::fabs(mx) : std::fabs(mn);

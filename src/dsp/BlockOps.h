@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cmath>
+
+#include "dsp/DspMath.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Per-sample work of the stages that does not depend on earlier samples, done
+// four samples at a time. Every lane does exactly the scalar operation, so the
+// results are the scalar code's, bit for bit.
+namespace dsp {
+
+// The frames a stage handles in one pass: its block-sized scratch arrays.
+constexpr int kPassFrames = 512;
+
+// p[i] = the square of the largest |x[ch][i]| over the channels, never below
+// the floor (the detectors' step 1). "a > peak ? a : peak" is maxps with a
+// first, and the same as "a >= peak" here: equal magnitudes are equal
+// numbers, and a magnitude that is not a number never wins.
+inline void peakPowers(const float* const* x, int channels, int offset, int frames, float* p) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 floor = _mm_set1_ps(kLevelFloor);
+  for (; i + 4 <= frames; i += 4) {
+    __m128 peak = floor;
+    for (int ch = 0; ch < channels; ++ch)
+      peak = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(x[ch] + offset + i), magnitude), peak);
+    _mm_storeu_ps(p + i, _mm_mul_ps(peak, peak));
+  }
+#endif
+  for (; i < frames; ++i) {
+    float peak = kLevelFloor;
+    for (int ch = 0; ch < channels; ++ch) {
+      const float a = std::fabs(x[ch][offset + i]);
+      peak = a > peak ? a : peak;
+    }
+    p[i] = peak * peak;
+  }
+}
+
+// y[i] = g[i] * y[i].
+inline void applyGain(const float* g, float* y, int frames) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= frames; i += 4) _mm_storeu_ps(y + i, _mm_mul_ps(_mm_loadu_ps(g + i), _mm_loadu_ps(y + i)));
+#endif
+  for (; i < frames; ++i) y[i] = g[i] * y[i];
+}
+
+// y[i] = g[i] * x[i]; y may be x.
+inline void applyGain(const float* g, const float* x, float* y, int frames) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= frames; i += 4) _mm_storeu_ps(y + i, _mm_mul_ps(_mm_loadu_ps(g + i), _mm_loadu_ps(x + i)));
+#endif
+  for (; i < frames; ++i) y[i] = g[i] * x[i];
+}
+
+// y[i] = g[i] * y[i] formed in double precision and rounded to a float, then
+// limited to -ceiling ... ceiling; the ceiling is never negative, so the two
+// limits can be applied one after the other: "y > c ? c : y" is minps with c
+// first, "y < -c ? -c : y" maxps with -c first, a sample that is not a number
+// passing both unchanged.
+inline void applyGainLimited(const double* g, float* y, int frames, float ceiling) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128 high = _mm_set1_ps(ceiling);
+  const __m128 low = _mm_set1_ps(-ceiling);
+  for (; i + 4 <= frames; i += 4) {
+    const __m128 x = _mm_loadu_ps(y + i);
+    const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_loadu_pd(g + i), _mm_cvtps_pd(x)));
+    const __m128 hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_loadu_pd(g + i + 2), _mm_cvtps_pd(_mm_movehl_ps(x, x))));
+    const __m128 v = _mm_movelh_ps(lo, hi);
+    _mm_storeu_ps(y + i, _mm_max_ps(low, _mm_min_ps(high, v)));
+  }
+#endif
+  for (; i < frames; ++i) {
+    float v = static_cast<float>(g[i] * static_cast<double>(y[i]));
+    v = v > ceiling ? ceiling : v;
+    v = v < -ceiling ? -ceiling : v;
+    y[i] = v;
+  }
+}
+
+}  // namespace dsp
