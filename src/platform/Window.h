@@ -25,8 +25,18 @@ using WindowProcedure = MessageResult(PLATFORM_WINDOW_CALL*)(WindowHandle window
 
 constexpr MessageId kMessageCreate = 0x0001;
 constexpr MessageId kMessageDestroy = 0x0002;
+constexpr MessageId kMessageSetFocus = 0x0007;
+constexpr MessageId kMessageKillFocus = 0x0008;
+constexpr MessageId kMessageSetText = 0x000C;
+constexpr MessageId kMessageGetText = 0x000D;
+constexpr MessageId kMessageGetTextLength = 0x000E;
 constexpr MessageId kMessagePaint = 0x000F;
 constexpr MessageId kMessageEraseBackground = 0x0014;
+constexpr MessageId kMessageSetFont = 0x0030;
+constexpr MessageId kMessageGetFont = 0x0031;
+constexpr MessageId kMessageKeyDown = 0x0100;
+constexpr MessageId kMessageKeyUp = 0x0101;
+constexpr MessageId kMessageChar = 0x0102;
 constexpr MessageId kMessageControlColorEdit = 0x0133;
 constexpr MessageId kMessageMouseMove = 0x0200;
 constexpr MessageId kMessageLeftButtonDown = 0x0201;
@@ -53,6 +63,24 @@ constexpr std::uint32_t kClassGlobal = 0x4000;
 constexpr std::uint32_t kWindowChild = 0x40000000;
 constexpr std::uint32_t kWindowVisible = 0x10000000;
 constexpr std::uint32_t kWindowPopup = 0x80000000;
+
+// Virtual-key codes of key messages (the word parameter).
+constexpr WordParam kKeyBackspace = 0x08;
+constexpr WordParam kKeyReturn = 0x0D;
+
+// The system's one-line edit box: its class, style bits, and the messages that
+// select text (word: start, long: end; -1 as end is the end of the text) and set
+// the margins (word: which ones, long: left in the low word, right in the high).
+constexpr char kEditClassName[] = "EDIT";
+constexpr std::uint32_t kEditLeft = 0x0000;
+constexpr std::uint32_t kEditCenter = 0x0001;
+constexpr std::uint32_t kEditRight = 0x0002;
+constexpr std::uint32_t kEditAutoHorizontalScroll = 0x0080;
+constexpr MessageId kMessageEditGetSelection = 0x00B0;
+constexpr MessageId kMessageEditSetSelection = 0x00B1;
+constexpr MessageId kMessageEditSetMargins = 0x00D3;
+constexpr WordParam kEditLeftMargin = 0x0001;
+constexpr WordParam kEditRightMargin = 0x0002;
 
 enum class CursorShape {
   kArrow,
@@ -120,6 +148,12 @@ WindowHandle parentWindow(WindowHandle window);
 // The client area's size.
 bool windowSize(WindowHandle window, int& width, int& height);
 
+// The style bits the window has; 0 for an unknown window.
+std::uint32_t windowStyle(WindowHandle window);
+// Copies the window's text (an edit box's contents) into buffer, at most
+// size - 1 characters and a terminating zero; answers how many were copied.
+int windowText(WindowHandle window, char* buffer, int size);
+
 // One pointer-sized slot for the window's owner; null for an unknown window.
 void setWindowUserData(WindowHandle window, void* data);
 void* windowUserData(WindowHandle window);
@@ -146,6 +180,14 @@ bool updateWindow(WindowHandle window);
 // The update area becomes empty; the context draws on the window.
 DrawContext beginPaint(WindowHandle window, PaintRecord& paint);
 void endPaint(WindowHandle window, PaintRecord& paint);
+
+// The keyboard focus of the calling thread. Moving it sends kMessageKillFocus to
+// the window that loses it (word: the new one) and then kMessageSetFocus to the
+// one that gets it (word: the old one); answers the window that had it. A
+// window that is destroyed while it or a child of it has the focus gives it to
+// its parent first.
+WindowHandle setKeyboardFocus(WindowHandle window);
+WindowHandle keyboardFocus();
 
 // Cursor shapes of the system, the one shown, and setting it (answers the previous).
 CursorHandle systemCursor(CursorShape shape);

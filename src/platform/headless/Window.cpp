@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/System.h"
+#include "platform/headless/EditBox.h"
 #include "platform/headless/HeadlessGraphics.h"
 #include "platform/headless/HeadlessSystem.h"
 #include "platform/headless/HeadlessWindow.h"
@@ -65,7 +66,13 @@ std::vector<ClassRecord> makeSystemClasses() {
   staticClass.style = kClassGlobal;
   staticClass.procedure = staticProcedure;
   staticClass.system = true;
-  return {staticClass};
+  ClassRecord editClass;
+  editClass.id = 2;
+  editClass.name = kEditClassName;
+  editClass.style = kClassGlobal;
+  editClass.procedure = headless::editBoxProcedure;
+  editClass.system = true;
+  return {staticClass, editClass};
 }
 
 std::vector<ClassRecord> classes = makeSystemClasses();
@@ -82,6 +89,7 @@ CursorRecord cursors[] = {{CursorShape::kArrow},
                           {CursorShape::kSizeNortheastSouthwest},
                           {CursorShape::kSizeNorthwestSoutheast}};
 CursorHandle shownCursor = &cursors[0];
+WindowHandle focus = nullptr;
 std::uint32_t clickTime = kDefaultDoubleClickTime;
 int postedPaints = 0;
 int dispatchedPaints = 0;
@@ -131,8 +139,21 @@ void fillWith(DrawContext context, int width, int height, ColorRef color) {
   deleteObject(brush);
 }
 
+// Whether window is ancestor itself or lies inside it.
+bool holds(WindowHandle ancestor, WindowHandle window) {
+  for (WindowRecord* w = find(window); w; w = find(w->parent)) {
+    if (window == ancestor) return true;
+    window = w->parent;
+  }
+  return false;
+}
+
 void destroyTree(WindowHandle window) {
   WindowRecord* w = find(window);
+  if (!w || w->destroying) return;
+  // As the system hides a window before destroying it, the focus goes to the parent.
+  if (focus && holds(window, focus)) setKeyboardFocus(w->parent);
+  w = find(window);
   if (!w || w->destroying) return;
   w->destroying = true;
   sendMessage(window, kMessageDestroy, 0, 0);
@@ -227,6 +248,17 @@ bool windowSize(WindowHandle window, int& width, int& height) {
   return w != nullptr;
 }
 
+std::uint32_t windowStyle(WindowHandle window) {
+  WindowRecord* w = find(window);
+  return w ? w->style : 0;
+}
+
+int windowText(WindowHandle window, char* buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = 0;
+  return int(sendMessage(window, kMessageGetText, WordParam(size), LongParam(buffer)));
+}
+
 void setWindowUserData(WindowHandle window, void* data) {
   if (WindowRecord* w = find(window)) w->userData = data;
 }
@@ -249,10 +281,24 @@ MessageResult callWindowProcedure(WindowProcedure procedure, WindowHandle window
   return procedure ? procedure(window, message, wordParam, longParam) : 0;
 }
 
-MessageResult defaultWindowProcedure(WindowHandle window, MessageId message, WordParam wordParam, LongParam) {
+MessageResult defaultWindowProcedure(WindowHandle window, MessageId message, WordParam wordParam,
+                                     LongParam longParam) {
   WindowRecord* w = find(window);
   if (!w) return 0;
   switch (message) {
+    case kMessageSetText:
+      w->title = longParam ? reinterpret_cast<const char*>(longParam) : "";
+      return 1;
+    case kMessageGetText: {
+      auto* buffer = reinterpret_cast<char*>(longParam);
+      if (!buffer || wordParam == 0) return 0;
+      std::size_t n = std::min(w->title.size(), std::size_t(wordParam) - 1);
+      w->title.copy(buffer, n);
+      buffer[n] = 0;
+      return MessageResult(n);
+    }
+    case kMessageGetTextLength:
+      return MessageResult(w->title.size());
     case kMessagePaint: {
       PaintRecord paint;
       beginPaint(window, paint);
@@ -327,6 +373,19 @@ void endPaint(WindowHandle window, PaintRecord& paint) {
   if (paint.context) releaseWindowDrawContext(window, paint.context);
   paint.context = nullptr;
 }
+
+WindowHandle setKeyboardFocus(WindowHandle window) {
+  if (window && !find(window)) return nullptr;
+  WindowHandle previous = focus;
+  if (previous == window) return previous;
+  // The focus has moved when the losing window hears of it, as with the system.
+  focus = window;
+  if (previous) sendMessage(previous, kMessageKillFocus, WordParam(window), 0);
+  if (window && focus == window) sendMessage(window, kMessageSetFocus, WordParam(previous), 0);
+  return previous;
+}
+
+WindowHandle keyboardFocus() { return focus; }
 
 CursorHandle systemCursor(CursorShape shape) {
   for (CursorRecord& c : cursors)

@@ -82,6 +82,14 @@ bool windowSize(WindowHandle window, int& width, int& height) {
   return ok;
 }
 
+std::uint32_t windowStyle(WindowHandle window) { return std::uint32_t(GetWindowLongA(hwnd(window), GWL_STYLE)); }
+
+int windowText(WindowHandle window, char* buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = 0;
+  return GetWindowTextA(hwnd(window), buffer, size);
+}
+
 void setWindowUserData(WindowHandle window, void* data) {
   SetWindowLongPtrA(hwnd(window), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(data));
 }
@@ -137,6 +145,9 @@ void endPaint(WindowHandle window, PaintRecord& paint) {
   EndPaint(hwnd(window), &paintStruct(paint));
   paint.context = nullptr;
 }
+
+WindowHandle setKeyboardFocus(WindowHandle window) { return SetFocus(hwnd(window)); }
+WindowHandle keyboardFocus() { return GetFocus(); }
 
 CursorHandle systemCursor(CursorShape shape) {
   return reinterpret_cast<CursorHandle>(LoadCursorA(nullptr, cursorName(shape)));
