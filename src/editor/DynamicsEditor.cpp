@@ -1,6 +1,63 @@
 #include "editor/DynamicsEditor.h"
 
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "editor/BitmapSet.h"
+#include "editor/DisplayFilters.h"
+#include "editor/FrequencyRangeControl.h"
+#include "editor/GainReductionMeter.h"
+#include "editor/NumericEntryField.h"
+#include "editor/StateLampRow.h"
+#include "editor/StepFader.h"
+#include "editor/TransferCurveView.h"
 #include "effect/DynamicsParameterTable.h"
+#include "gui/ImageResource.h"
+#include "gui/LinearFader.h"
+#include "gui/OverlayPanel.h"
+#include "gui/RootFrame.h"
+#include "gui/RotaryControl.h"
+#include "gui/ToggleSwitch.h"
+#include "shell/EffectBase.h"
+
+namespace {
+
+// The panel image is large; every editor of the module draws from one copy.
+ImageResource* gBackground = nullptr;
+
+// How far the gate release knob may move per idle tick while it follows the
+// automatic release, in normalised units.
+constexpr float kReleaseFollowStep = 0.05f;
+
+constexpr std::int32_t kKnobSize = 22;
+constexpr std::int32_t kKnobHandleInset = 4;
+constexpr std::int32_t kCalibrationBlinkTicks = 10;
+constexpr std::int32_t kCalibrationTicks = 120;
+constexpr std::int32_t kCalibrationShowStage = 3;
+
+constexpr Color kFieldTextColor{180, 210, 210, 0};
+constexpr std::int32_t kFieldFont = 6;
+
+// An entry field with the settings all of them share; its range is the
+// parameter's, in the parameter's own units.
+template <typename Field>
+Field* makeField(RootFrame* frame, ControlListener* listener, const Rect& bounds, std::int32_t tag,
+                 const ParameterStore& store, std::int32_t id, DisplayFilter filter) {
+  auto* field = new Field(bounds, listener, tag);
+  frame->appendView(field);
+  field->chooseFont(kFieldFont);
+  field->setLabelColor(kFieldTextColor);
+  field->setFieldColor(kColorBlack);
+  field->setDisplayFilter(filter);
+  field->setMinimum(store.minimum(id));
+  field->setMaximum(store.maximum(id));
+  return field;
+}
+
+}  // namespace
+
+ImageResource* DynamicsEditor::sharedBackground() { return gBackground; }
 
 DynamicsEditor::DynamicsEditor(EffectBase* effect, DynamicsParameterTable* parameters)
     : EditorBase(effect),
@@ -12,7 +69,15 @@ DynamicsEditor::DynamicsEditor(EffectBase* effect, DynamicsParameterTable* param
 
 // The parameter store is gone by now (the effect deletes it first): nothing
 // here may touch it.
-DynamicsEditor::~DynamicsEditor() = default;
+DynamicsEditor::~DynamicsEditor() {
+  // A host that destroys the effect with the window still open gets it closed
+  // here, so that no view is left pointing at this editor. A text box still
+  // open commits while the frame goes; with the effect half destroyed that
+  // commit must reach neither the effect nor the store.
+  parameters_ = nullptr;
+  effect_ = nullptr;
+  if (frame_ || bitmaps_) close();
+}
 
 void DynamicsEditor::rebuildDelayLines(std::int32_t length) {
   gateStateDelay_ = std::make_unique<ValueDelayLine>(length);
@@ -32,68 +97,225 @@ void DynamicsEditor::parameterDataChanged(std::int32_t, const void*, std::int32_
 
 bool DynamicsEditor::anyOn() const { return parameters_->anySwitchOn(); }
 
-// Brings the switches in line with the parameters. Everything it does concerns
-// the switches themselves, so it has nothing to do while no window is open.
-void DynamicsEditor::syncPowerDisplay(std::int32_t, std::int32_t) {}
+// Brings the module, bypass and power switches in line with the parameters.
+// which is the parameter that changed: a stage or the bypass (up to 5), or the
+// power state.
+void DynamicsEditor::syncPowerDisplay(std::int32_t which, std::int32_t update) {
+  if (!powerSwitch_) return;
+  ParameterStore& store = *parameters_;
+  // trunc, not a cast to an integer, which is undefined out of its range.
+  auto truncated = [&store](std::int32_t id) { return std::trunc(store.peekValue(id)); };
+  auto set = [](ControlBase* control, float value) {
+    if (control) control->setValue(value);
+  };
+  if (which <= kParamLOn) {
+    const bool on = anyOn();
+    powerSwitch_->acceptMouse(on);
+    if (bypassSwitch_) bypassSwitch_->acceptMouse(on);
+    if (update != 0) {
+      powerSwitch_->setValue(on ? 1.0f : 0.0f);
+      store.setValue(kParamOnOff, on ? 1.0f : 0.0f);
+    }
+    set(bypassSwitch_, on ? truncated(kParamBypass) : 0.0f);
+    if (truncated(kParamAGOn) == 0.0f && gateLamps_) gateLamps_->setLevel(2.0f);
+    set(moduleSwitch_[0], store.peekValue(kParamAGOn));
+    set(moduleSwitch_[1], store.peekValue(kParamALOn));
+    set(moduleSwitch_[2], truncated(kParamCOn));
+    if (truncated(kParamCOn) == 0.0f && gainReductionMeter_) gainReductionMeter_->setLevel(0.0f);
+    set(moduleSwitch_[3], truncated(kParamSCOn));
+    if (truncated(kParamSCOn) == 0.0f) set(softClipMeter_, 0.0f);
+    set(moduleSwitch_[4], truncated(kParamLOn));
+    if (truncated(kParamLOn) == 0.0f) set(limiterLamp_, 0.0f);
+    return;
+  }
+  const float power = static_cast<float>(savedPowerState_);
+  powerSwitch_->setValue(power);
+  store.setValue(kParamOnOff, power);
+  if (powerSwitch_->value() == 0.0f) {
+    // Power off greys the whole signal flow out; the stages keep their values.
+    set(moduleSwitch_[0], 0.0f);
+    if (gateLamps_) gateLamps_->setLevel(2.0f);
+    set(moduleSwitch_[1], 0.0f);
+    set(bypassSwitch_, 0.0f);
+    if (bypassSwitch_) bypassSwitch_->acceptMouse(false);
+    set(moduleSwitch_[2], 0.0f);
+    if (gainReductionMeter_) gainReductionMeter_->setLevel(0.0f);
+    set(moduleSwitch_[3], 0.0f);
+    set(softClipMeter_, 0.0f);
+    set(moduleSwitch_[4], 0.0f);
+    set(limiterLamp_, 0.0f);
+  } else {
+    set(moduleSwitch_[0], store.peekValue(kParamAGOn));
+    set(moduleSwitch_[1], store.peekValue(kParamALOn));
+    set(moduleSwitch_[3], store.peekValue(kParamSCOn));
+    set(bypassSwitch_, store.peekValue(kParamBypass));
+    if (bypassSwitch_) bypassSwitch_->acceptMouse(true);
+    set(moduleSwitch_[2], store.peekValue(kParamCOn));
+    set(moduleSwitch_[4], store.peekValue(kParamLOn));
+  }
+}
 
 std::int32_t DynamicsEditor::switchPowerOn() {
   savedPowerState_ = 1;
+  if (powerSwitch_ && anyOn()) {
+    powerSwitch_->setValue(1.0f);
+    parameters_->setValue(kParamOnOff, 1.0f);
+    syncPowerDisplay(kParamOnOff, 1);
+  }
   return 0;
 }
 
-void DynamicsEditor::switchPowerOff() { savedPowerState_ = 0; }
+void DynamicsEditor::switchPowerOff() {
+  savedPowerState_ = 0;
+  if (powerSwitch_) {
+    powerSwitch_->setValue(0.0f);
+    parameters_->setValue(kParamOnOff, 0.0f);
+    syncPowerDisplay(kParamOnOff, 1);
+  }
+}
+
+void DynamicsEditor::setField(ControlBase* field, float value) {
+  if (field) field->setValue(value);
+}
+
+void DynamicsEditor::applyAutoMode(float on, RotaryControl* knob, ControlBase* field, float saved,
+                                   std::int32_t id) {
+  if (on != 0.0f) {
+    setField(field, -1.0f);
+    if (knob) knob->acceptMouse(false);
+    if (field) field->acceptMouse(false);
+    return;
+  }
+  if (knob) {
+    knob->acceptMouse(true);
+    knob->setValue(saved);
+  }
+  // Straight into the store: the host is not told, the processing picks the
+  // value up through its changed flag.
+  parameters_->setNormalised(id, saved);
+  if (field) {
+    field->acceptMouse(true);
+    field->setValue(parameters_->peekValue(id));
+  }
+}
 
 void DynamicsEditor::setParameter(std::int32_t index, float v) {
   if (!parameters_) return;
   ParameterStore& store = *parameters_;
+  auto setKnob = [v](RotaryControl* knob) {
+    if (knob) knob->setValue(v);
+  };
+  auto updateCurve = [this, &store]() {
+    if (transferCurve_) transferCurve_->setCurve(curveThreshold_, curveIntercept_, store.peekValue(kParamCMakeUp));
+  };
   switch (index) {
+    case kParamBypass:
+      if (bypassSwitch_) bypassSwitch_->setValue(v);
+      break;
     case kParamAGOn:
+      if (moduleSwitch_[0]) moduleSwitch_[0]->setValue(v);
+      if (gateCalibSwitch_) gateCalibSwitch_->acceptMouse(v != 0.0f);
+      syncPowerDisplay(kParamAGOn, 1);
+      break;
     case kParamALOn:
     case kParamCOn:
     case kParamSCOn:
     case kParamLOn:
+      if (moduleSwitch_[index - 1]) moduleSwitch_[index - 1]->setValue(v);
       syncPowerDisplay(index, 1);
+      break;
+    case kParamAGThresh:
+      setKnob(gateThreshKnob_);
+      setField(gateThreshField_, store.peekValue(index));
       break;
     case kParamAGAttack:
       savedGateAttack_ = v;
+      setKnob(gateAttackKnob_);
+      setField(gateAttackField_, store.peekValue(kParamAGPredict) != 0.0f ? -1.0f : store.peekValue(index));
+      break;
+    case kParamAGHold:
+      setKnob(gateHoldKnob_);
+      setField(gateHoldField_, store.peekValue(index));
       break;
     case kParamAGRelease:
       savedGateRelease_ = v;
+      setKnob(gateReleaseKnob_);
+      setField(gateReleaseField_, store.peekValue(kParamAGAuto) != 0.0f ? -1.0f : store.peekValue(index));
       break;
     case kParamAGAuto:
-      // Leaving the automatic release restores the last release the effect gave.
-      if (v == 0.0f) store.setNormalised(kParamAGRelease, savedGateRelease_);
+      if (gateAutoSwitch_) gateAutoSwitch_->setValue(v);
+      applyAutoMode(v, gateReleaseKnob_, gateReleaseField_, savedGateRelease_, kParamAGRelease);
+      break;
+    case kParamAGMode:
+      if (gateModeFader_) gateModeFader_->setValue(v);
       break;
     case kParamAGPredict:
-      if (v == 0.0f) store.setNormalised(kParamAGAttack, savedGateAttack_);
+      if (gatePredictSwitch_) gatePredictSwitch_->setValue(v);
+      applyAutoMode(v, gateAttackKnob_, gateAttackField_, savedGateAttack_, kParamAGAttack);
+      break;
+    case kParamAGCalib:
+      if (gateCalibSwitch_) gateCalibSwitch_->setValue(v);
       break;
     case kParamAGLowFreq:
-      lowHighPair_[0] = v;
-      break;
     case kParamAGHighFreq:
-      lowHighPair_[1] = v;
+      lowHighPair_[index - kParamAGLowFreq] = v;
+      if (frequencyRange_) frequencyRange_->setPair(lowHighPair_);
+      break;
+    case kParamALMode:
+      if (levelModeFader_) levelModeFader_->setValue(v);
+      break;
+    case kParamALThresh:
+      setKnob(levelThreshKnob_);
+      setField(levelThreshField_, store.peekValue(index));
       break;
     case kParamCThresh:
+      setKnob(compThreshKnob_);
+      setField(compThreshField_, store.peekValue(index));
       curveThreshold_ = store.peekValue(kParamCThresh);
       curveIntercept_ = store.peekValue(kParamCThresh) * (1.0f - 1.0f / store.peekValue(kParamCRatio));
+      updateCurve();
       break;
     case kParamCRatio:
+      setKnob(compRatioKnob_);
+      setField(compRatioField_, store.peekValue(index));
       curveIntercept_ = (1.0f - 1.0f / store.peekValue(kParamCRatio)) * store.peekValue(kParamCThresh);
+      updateCurve();
+      break;
+    case kParamCAttack:
+      setKnob(compAttackKnob_);
+      setField(compAttackField_, store.peekValue(index));
       break;
     case kParamCRelease:
+      // The "Auto" text of the field is left to the CAuto row and to open.
       savedCompRelease_ = v;
+      setKnob(compReleaseKnob_);
+      setField(compReleaseField_, store.peekValue(index));
+      break;
+    case kParamCMakeUp:
+      setKnob(compMakeUpKnob_);
+      setField(compMakeUpField_, store.peekValue(index));
+      updateCurve();
       break;
     case kParamCAuto:
-      if (v == 0.0f) store.setNormalised(kParamCRelease, savedCompRelease_);
+      if (compAutoSwitch_) compAutoSwitch_->setValue(v);
+      applyAutoMode(v, compReleaseKnob_, compReleaseField_, savedCompRelease_, kParamCRelease);
+      break;
+    case kParamLThresh:
+      setKnob(limThreshKnob_);
+      setField(limThreshField_, store.peekValue(index));
       break;
     case kParamLRelease:
       savedLimRelease_ = v;
+      setKnob(limReleaseKnob_);
+      setField(limReleaseField_, limAutoState_ != 0.0f ? -1.0f : store.peekValue(index));
       break;
     case kParamLAuto:
       limAutoState_ = v;
-      if (v == 0.0f) store.setNormalised(kParamLRelease, savedLimRelease_);
+      if (limAutoSwitch_) limAutoSwitch_->setValue(v);
+      applyAutoMode(v, limReleaseKnob_, limReleaseField_, savedLimRelease_, kParamLRelease);
       break;
     case kParamOnOff:
+      if (powerSwitch_) powerSwitch_->setValue(v);
       savedPowerState_ = static_cast<std::int32_t>(v);
       syncPowerDisplay(kParamOnOff, 1);
       break;
@@ -103,7 +325,418 @@ void DynamicsEditor::setParameter(std::int32_t index, float v) {
   requestUpdate();
 }
 
-float DynamicsEditor::defaultValueForTag(ControlBase*) { return 0.0f; }
+void DynamicsEditor::controlChanged(Canvas* canvas, ControlBase* control) {
+  if (!control || !effect_) return;
+  ParameterStore* store = parameters_;
+  const float v = control->value();
+  auto automate = [this](std::int32_t id, float value) { effect_->setParameterAndNotify(id, value); };
+  auto refresh = [canvas](ViewBase* view) {
+    if (view) view->refresh(canvas);
+  };
+  // An entry field gives a value in the parameter's own units; the host hears
+  // of it normalised.
+  auto fromField = [&](std::int32_t id) {
+    if (!store) return;
+    store->setValue(id, v);
+    automate(id, store->peekNormalised(id));
+  };
+  const std::int32_t tag = control->paramIndex();
+  switch (tag) {
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6: {
+      // The host is told the previous state first, then the new one.
+      const std::int32_t id = tag - 1;
+      automate(id, store ? store->peekValue(id) : 0.0f);
+      automate(id, v);
+      break;
+    }
+    case 7:
+      automate(kParamAGThresh, v);
+      refresh(gateThreshField_);
+      break;
+    case 8:
+      automate(kParamAGAttack, v);
+      refresh(gateAttackField_);
+      break;
+    case 9:
+      automate(kParamAGHold, v);
+      refresh(gateHoldField_);
+      break;
+    case 10:
+      automate(kParamAGRelease, v);
+      refresh(gateReleaseField_);
+      break;
+    case 11:
+      automate(kParamAGAuto, v);
+      break;
+    case 12:
+      effect_->setParameter(kParamAGMode, v);
+      break;
+    case 14:
+      effect_->setParameter(kParamAGPredict, v);
+      break;
+    case 15:
+      calibrationActive_ = v;
+      effect_->setParameter(kParamAGCalib, v);
+      break;
+    case 16:
+      static_cast<FrequencyRangeControl*>(control)->getPair(lowHighPair_);
+      {
+        const float low = lowHighPair_[0];
+        const float high = lowHighPair_[1];
+        automate(kParamAGLowFreq, low);
+        automate(kParamAGHighFreq, high);
+      }
+      break;
+    case 17:
+      fromField(kParamAGThresh);
+      break;
+    case 18:
+      fromField(kParamAGAttack);
+      break;
+    case 19:
+      fromField(kParamAGRelease);
+      break;
+    case 20:
+      fromField(kParamAGHold);
+      break;
+    case 21:
+      automate(kParamALMode, v);
+      break;
+    case 22:
+      automate(kParamALThresh, v);
+      refresh(levelThreshField_);
+      break;
+    case 23:
+      fromField(kParamALThresh);
+      break;
+    case 24:
+      automate(kParamCThresh, v);
+      refresh(compThreshField_);
+      refresh(transferCurve_);
+      break;
+    case 25:
+      automate(kParamCRatio, v);
+      refresh(compRatioField_);
+      refresh(transferCurve_);
+      break;
+    case 26:
+      automate(kParamCAttack, v);
+      refresh(compAttackField_);
+      break;
+    case 27:
+      automate(kParamCRelease, v);
+      refresh(compReleaseField_);
+      break;
+    case 28:
+      automate(kParamCMakeUp, v);
+      refresh(compMakeUpField_);
+      refresh(transferCurve_);
+      break;
+    case 31:
+      automate(kParamCAuto, v);
+      break;
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+    case 36:
+      fromField(tag - 14);
+      break;
+    case 38:
+      automate(kParamLThresh, v);
+      refresh(limThreshField_);
+      break;
+    case 39:
+      automate(kParamLRelease, v);
+      refresh(limReleaseField_);
+      break;
+    case 41:
+      automate(kParamLAuto, v);
+      break;
+    case 42:
+      fromField(kParamLThresh);
+      break;
+    case 43:
+      fromField(kParamLRelease);
+      break;
+    case 44:
+      automate(kParamOnOff, v);
+      break;
+    case 45:
+      automate(kParamBypass, v);
+      break;
+    default:
+      break;
+  }
+  control->refresh(canvas);
+}
+
+// --- window -------------------------------------------------------------------
+
+ImageResource* DynamicsEditor::image(std::int32_t id) const { return bitmaps_ ? bitmaps_->get(id) : nullptr; }
+
+// A switch's image holds both states stacked, so the switch is half its height.
+ToggleSwitch* DynamicsEditor::addSwitch(std::int32_t x, std::int32_t y, std::int32_t tag, std::int32_t imageId,
+                                        float value) {
+  ImageResource* picture = image(imageId);
+  const std::int32_t w = picture ? picture->width() : 0;
+  const std::int32_t h = picture ? picture->height() : 0;
+  auto* control = new ToggleSwitch({x, y, x + w, y + h / 2}, this, tag, picture);
+  frame_->appendView(control);
+  control->setValue(value);
+  return control;
+}
+
+// Every knob repaints the panel under itself from its own position.
+RotaryControl* DynamicsEditor::addKnob(std::int32_t x, std::int32_t y, std::int32_t tag, float value) {
+  auto* knob = new RotaryControl({x, y, x + kKnobSize, y + kKnobSize}, this, tag, gBackground, image(1011), {x, y});
+  frame_->appendView(knob);
+  knob->setHandleInset(kKnobHandleInset);
+  knob->setValue(value);
+  return knob;
+}
+
+std::int32_t DynamicsEditor::open(void* parentWindow) {
+  // Every control shows a parameter: without the store there is nothing to show.
+  if (!parameters_) return 0;
+  if (gBackground)
+    gBackground->addRef();
+  else
+    gBackground = new ImageResource(kEditorBackgroundBitmapId);
+  bitmaps_ = new BitmapSet(kEditorFirstBitmapId, kEditorBitmapCount);
+  const std::int32_t width = gBackground->width();
+  const std::int32_t height = gBackground->height();
+  rect_.top = 0;
+  rect_.left = 0;
+  rect_.bottom = static_cast<std::int16_t>(height);
+  rect_.right = static_cast<std::int16_t>(width);
+  ToolkitEditor::open(parentWindow);
+
+  frame_ = new (std::nothrow) RootFrame({0, 0, width, height}, parentWindow, this);
+  if (!frame_) return 0;
+  frame_->setBackdrop(gBackground);
+
+  // A click on the logo area shows the credits over the whole editor, with the
+  // version line; the next click hides them.
+  ImageResource* credits = image(1002);
+  auto* panel = new (std::nothrow) CaptionedOverlayPanel({35, 378, 124, 398}, this, 0, credits,
+                                                         {0, 0, credits->width(), credits->height()}, {0, 0});
+  if (!panel) return 0;
+  creditsPanel_ = panel;
+  frame_->appendView(panel);
+  std::strcpy(texts_[0], "");
+  std::strcpy(texts_[1], "");
+  std::strcpy(texts_[2], "Version 1.0.6");
+  panel->setCaptions(texts_[0], texts_[1], texts_[2], {0, 0, 1, 1}, {0, 0, 1, 1}, {42, 361, 192, 373});
+  panel->setCaptionColor(kColorWhite);
+
+  if (!releaseFollower_) releaseFollower_ = std::make_unique<dsp::SlewLimiter>(kReleaseFollowStep);
+  if (!buildControls()) return 0;
+
+  syncPowerDisplay(kParamAGOn, savedPowerState_);
+  syncPowerDisplay(kParamOnOff, 1);
+  requestUpdate();
+  return 1;
+}
+
+bool DynamicsEditor::buildControls() {
+  const ParameterStore& store = *parameters_;
+  auto value = [&store](std::int32_t id) { return store.peekValue(id); };
+  auto normalised = [&store](std::int32_t id) { return store.peekNormalised(id); };
+
+  moduleSwitch_[0] = addSwitch(23, 15, 2, 1006, value(kParamAGOn));
+  moduleSwitch_[1] = addSwitch(23, 297, 3, 1007, value(kParamALOn));
+  moduleSwitch_[2] = addSwitch(158, 15, 4, 1008, value(kParamCOn));
+  moduleSwitch_[3] = addSwitch(291, 15, 5, 1009, value(kParamSCOn));
+  powerSwitch_ = addSwitch(375, 338, 44, 1028, value(kParamOnOff));
+  powerSwitch_->acceptMouse(false);
+  // The bypass switch's image does not exist: it has no size and cannot be seen.
+  bypassSwitch_ = addSwitch(323, 270, 45, 1029, value(kParamBypass));
+  bypassSwitch_->acceptMouse(false);
+  moduleSwitch_[4] = addSwitch(291, 110, 6, 1010, value(kParamLOn));
+
+  gateThreshKnob_ = addKnob(36, 140, 7, normalised(kParamAGThresh));
+  savedGateAttack_ = normalised(kParamAGAttack);
+  gateAttackKnob_ = addKnob(95, 140, 8, savedGateAttack_);
+  gateAttackKnob_->acceptMouse(value(kParamAGPredict) == 0.0f);
+  gateHoldKnob_ = addKnob(36, 223, 9, normalised(kParamAGHold));
+  savedGateRelease_ = normalised(kParamAGRelease);
+  gateReleaseKnob_ = addKnob(95, 223, 10, savedGateRelease_);
+  gateReleaseKnob_->acceptMouse(value(kParamAGAuto) == 0.0f);
+  gateAutoSwitch_ = addSwitch(82, 268, 11, 1017, value(kParamAGAuto));
+  gatePredictSwitch_ = addSwitch(82, 185, 14, 1014, value(kParamAGPredict));
+  calibrationActive_ = value(kParamAGCalib);
+  gateCalibSwitch_ = addSwitch(23, 185, 15, 1015, calibrationActive_);
+  gateCalibSwitch_->acceptMouse(value(kParamAGOn) != 0.0f);
+
+  // A field of an automatic setting shows "Auto" (or "Predict") and takes no
+  // typing while the automatic mode is on.
+  auto autoField = [&](ControlBase* field, std::int32_t modeId, std::int32_t id) {
+    const bool automatic = normalised(modeId) != 0.0f;
+    field->setValue(automatic ? -1.0f : value(id));
+    field->acceptMouse(!automatic);
+  };
+  auto* gateThresh = makeField<NumericEntryField>(frame_, this, {23, 169, 71, 180}, 17, store, kParamAGThresh,
+                                                  decibelFilter);
+  gateThresh->setValue(value(kParamAGThresh));
+  gateThresh->setEdgeColor(kColorBlack);
+  gateThresh->setJustification(1);
+  gateThreshField_ = gateThresh;
+  gateAttackField_ = makeField<AutoValueEntryField>(frame_, this, {82, 169, 130, 180}, 18, store, kParamAGAttack,
+                                                    predictFilter);
+  autoField(gateAttackField_, kParamAGPredict, kParamAGAttack);
+  gateHoldField_ = makeField<NumericEntryField>(frame_, this, {23, 252, 71, 263}, 20, store, kParamAGHold,
+                                                wholeMillisecondFilter);
+  gateHoldField_->setValue(value(kParamAGHold));
+  gateReleaseField_ = makeField<AutoValueEntryField>(frame_, this, {82, 252, 130, 263}, 19, store, kParamAGRelease,
+                                                     wholeMillisecondFilter);
+  autoField(gateReleaseField_, kParamAGAuto, kParamAGRelease);
+
+  ImageResource* track = image(1012);
+  gateModeFader_ = new StepFader({40, 85, 40 + track->width(), 85 + track->height()}, this, 12, image(1013), track,
+                                 {0, 0}, kFaderHorizontal, 3);
+  frame_->appendView(gateModeFader_);
+  gateModeFader_->setHandleOrigin({0, 0});
+  gateModeFader_->setValue(normalised(kParamAGMode));
+
+  ImageResource* strip = image(1016);
+  frequencyRange_ =
+      new FrequencyRangeControl({25, 49, 25 + strip->width(), 49 + strip->height()}, this, 16, 2, strip, 0, 0);
+  frame_->appendView(frequencyRange_);
+  frequencyRange_->configure(3);
+  lowHighPair_[0] = normalised(kParamAGLowFreq);
+  lowHighPair_[1] = normalised(kParamAGHighFreq);
+  frequencyRange_->setPair(lowHighPair_);
+
+  ImageResource* lampsLit = image(1003);
+  gateLamps_ = new (std::nothrow)
+      StateLampRow({40, 111, 40 + lampsLit->width(), 111 + lampsLit->height()}, lampsLit, image(1004));
+  if (!gateLamps_) return false;
+  frame_->appendView(gateLamps_);
+
+  levelThreshKnob_ = addKnob(36, 328, 22, normalised(kParamALThresh));
+  levelThreshField_ = makeField<NumericEntryField>(frame_, this, {23, 357, 71, 368}, 23, store, kParamALThresh,
+                                                   decibelFilter);
+  levelThreshField_->setValue(value(kParamALThresh));
+
+  image(1018);  // the vertical track is part of the panel image
+  ImageResource* handle = image(1019);
+  const std::int32_t hw = handle->width() / 2;
+  const std::int32_t hh = handle->height() / 2;
+  levelModeFader_ = new StepFader({88 - hw, 310 - hh, 88 + hw, 348 + hh}, this, 21, handle, gBackground,
+                                  {88 - hw, 310 - hh}, kFaderVertical, 3);
+  frame_->appendView(levelModeFader_);
+  levelModeFader_->setValue(normalised(kParamALMode));
+
+  compThreshKnob_ = addKnob(171, 223, 24, normalised(kParamCThresh));
+  compRatioKnob_ = addKnob(230, 223, 25, normalised(kParamCRatio));
+  compAttackKnob_ = addKnob(171, 282, 26, normalised(kParamCAttack));
+  savedCompRelease_ = normalised(kParamCRelease);
+  compReleaseKnob_ = addKnob(230, 282, 27, savedCompRelease_);
+  compReleaseKnob_->acceptMouse(normalised(kParamCAuto) == 0.0f);
+  compMakeUpKnob_ = addKnob(171, 354, 28, normalised(kParamCMakeUp));
+  compThreshField_ = makeField<NumericEntryField>(frame_, this, {158, 252, 206, 263}, 32, store, kParamCThresh,
+                                                  decibelFilter);
+  compThreshField_->setValue(value(kParamCThresh));
+  compRatioField_ =
+      makeField<NumericEntryField>(frame_, this, {217, 252, 265, 263}, 33, store, kParamCRatio, ratioFilter);
+  compRatioField_->setValue(value(kParamCRatio));
+  compAttackField_ = makeField<NumericEntryField>(frame_, this, {158, 311, 206, 322}, 34, store, kParamCAttack,
+                                                  millisecondFilter);
+  compAttackField_->setValue(value(kParamCAttack));
+  compReleaseField_ = makeField<AutoValueEntryField>(frame_, this, {217, 311, 265, 322}, 35, store, kParamCRelease,
+                                                     wholeMillisecondFilter);
+  autoField(compReleaseField_, kParamCAuto, kParamCRelease);
+  compMakeUpField_ = makeField<NumericEntryField>(frame_, this, {158, 384, 206, 395}, 36, store, kParamCMakeUp,
+                                                  decibelFilter);
+  compMakeUpField_->setValue(value(kParamCMakeUp));
+
+  ImageResource* grid = image(1020);
+  transferCurve_ = new TransferCurveView({159, 48, 159 + grid->width(), 48 + grid->height()}, 2, grid, 0, 0);
+  frame_->appendView(transferCurve_);
+  transferCurve_->configure(-60.0f, 0.0f, -60.0f, 0.0f, kColorGreen);
+  curveThreshold_ = value(kParamCThresh);
+  curveIntercept_ = value(kParamCThresh) * (1.0f - 1.0f / value(kParamCRatio));
+  transferCurve_->setCurve(curveThreshold_, curveIntercept_, value(kParamCMakeUp));
+
+  ImageResource* barLit = image(1021);
+  gainReductionMeter_ =
+      new GainReductionMeter({159, 168, 159 + barLit->width(), 168 + barLit->height()}, barLit, image(1022), 12);
+  frame_->appendView(gainReductionMeter_);
+
+  compAutoSwitch_ = addSwitch(217, 338, 31, 1023, value(kParamCAuto));
+
+  ImageResource* scale = image(1024);
+  softClipMeter_ = new LinearFader({301, 53, 301 + scale->width(), 53 + scale->height()}, this, 37, image(1025),
+                                   scale, {0, 0}, kFaderHorizontal, 0, 0, 0);
+  frame_->appendView(softClipMeter_);
+  softClipMeter_->setHandleOrigin({0, 0});
+  softClipMeter_->acceptMouse(false);
+  softClipMeter_->setValue(0.0f);
+
+  limThreshKnob_ = addKnob(304, 140, 38, normalised(kParamLThresh));
+  savedLimRelease_ = normalised(kParamLRelease);
+  limReleaseKnob_ = addKnob(363, 140, 39, savedLimRelease_);
+  limReleaseKnob_->acceptMouse(value(kParamLAuto) == 0.0f);
+  limThreshField_ = makeField<NumericEntryField>(frame_, this, {291, 169, 339, 180}, 42, store, kParamLThresh,
+                                                 decibelFilter);
+  limThreshField_->setValue(value(kParamLThresh));
+  limReleaseField_ = makeField<AutoValueEntryField>(frame_, this, {350, 169, 399, 180}, 43, store, kParamLRelease,
+                                                    wholeMillisecondFilter);
+  limAutoState_ = value(kParamLAuto);
+  autoField(limReleaseField_, kParamLAuto, kParamLRelease);
+  limAutoSwitch_ = addSwitch(350, 185, 41, 1026, limAutoState_);
+  limiterLamp_ = addSwitch(326, 185, 40, 1027, 0.0f);
+  limiterLamp_->acceptMouse(false);
+  return true;
+}
+
+void DynamicsEditor::forgetControls() {
+  creditsPanel_ = nullptr;
+  for (auto& s : moduleSwitch_) s = nullptr;
+  powerSwitch_ = bypassSwitch_ = nullptr;
+  gateThreshKnob_ = gateAttackKnob_ = gateHoldKnob_ = gateReleaseKnob_ = nullptr;
+  levelThreshKnob_ = nullptr;
+  compThreshKnob_ = compRatioKnob_ = compAttackKnob_ = compReleaseKnob_ = compMakeUpKnob_ = nullptr;
+  limThreshKnob_ = limReleaseKnob_ = nullptr;
+  gateAutoSwitch_ = gatePredictSwitch_ = gateCalibSwitch_ = compAutoSwitch_ = limAutoSwitch_ = nullptr;
+  limiterLamp_ = nullptr;
+  gateThreshField_ = gateAttackField_ = gateHoldField_ = gateReleaseField_ = nullptr;
+  levelThreshField_ = nullptr;
+  compThreshField_ = compRatioField_ = compAttackField_ = compReleaseField_ = compMakeUpField_ = nullptr;
+  limThreshField_ = limReleaseField_ = nullptr;
+  gateModeFader_ = levelModeFader_ = nullptr;
+  frequencyRange_ = nullptr;
+  gateLamps_ = nullptr;
+  softClipMeter_ = nullptr;
+  gainReductionMeter_ = nullptr;
+  transferCurve_ = nullptr;
+}
+
+void DynamicsEditor::close() {
+  if (powerSwitch_) savedPowerState_ = static_cast<std::int32_t>(powerSwitch_->value());
+  // The frame releases every view it holds.
+  delete frame_;
+  frame_ = nullptr;
+  forgetControls();
+  releaseFollower_.reset();
+  // Only an editor that opened holds a reference on the shared background.
+  if (bitmaps_ && gBackground) {
+    const std::int32_t before = gBackground->refCount();
+    gBackground->releaseRef();
+    if (before <= 1) gBackground = nullptr;
+  }
+  delete bitmaps_;
+  bitmaps_ = nullptr;
+}
+
+float DynamicsEditor::defaultValueForTag(ControlBase* control) {
+  return control ? defaultValueOfTag(control->paramIndex()) : 0.0f;
+}
 
 float DynamicsEditor::defaultValueOfTag(std::int32_t tag) const {
   if (!parameters_) return 0.0f;
@@ -134,10 +767,56 @@ float DynamicsEditor::defaultValueOfTag(std::int32_t tag) const {
 
 void DynamicsEditor::idle() {
   if (!parameters_) return;
-  parameters_->raiseEditorReadDepth();
-  // A finished calibration is shown a few ticks later by the threshold controls.
-  if (calibrationFinishStage_ > 0) ++calibrationFinishStage_;
+  ParameterStore& store = *parameters_;
+  store.raiseEditorReadDepth();
+
+  // A finished calibration shows its threshold a couple of ticks later, once
+  // the processing has written it.
+  if (gateThreshField_ && calibrationFinishStage_ == kCalibrationShowStage) {
+    if (gateThreshKnob_) gateThreshKnob_->setValue(store.peekNormalised(kParamAGThresh));
+    gateThreshField_->setValue(store.peekValue(kParamAGThresh));
+    calibrationFinishStage_ = 0;
+  } else if (calibrationFinishStage_ > 0) {
+    ++calibrationFinishStage_;
+  }
+
+  const bool powered = powerSwitch_ && powerSwitch_->value() != 0.0f;
+  float gateState = 0.5f;
+  if (gateLamps_ && powered) {
+    gateState = gateStateDelay_->push(store.peekValue(kParamAGVu));
+    gateLamps_->setLevel(gateState);
+  }
+  // The automatic release is only worth following while the gate moves.
+  if (gateReleaseKnob_ && releaseFollower_ && store.peekNormalised(kParamAGAuto) != 0.0f && gateState == 1.0f)
+    gateReleaseKnob_->setValue(releaseFollower_->step(store.peekNormalised(kParamAGRelease)));
+
+  if (calibrationActive_ != 0.0f && gateCalibSwitch_) {
+    const std::int32_t t = calibrationTicks_;
+    calibrationTicks_ = t + 1;
+    if (t % kCalibrationBlinkTicks == 0) gateCalibSwitch_->setValue(gateCalibSwitch_->value() == 0.0f ? 1.0f : 0.0f);
+    // The count ends on its 120th tick, after the twelfth blink.
+    if (t >= kCalibrationTicks) {
+      calibrationTicks_ = 1;
+      calibrationActive_ = 0.0f;
+      if (effect_) effect_->setParameter(kParamAGCalib, 0.0f);
+      calibrationFinishStage_ = 1;
+    }
+  }
+
+  if (gainReductionMeter_ && powered)
+    gainReductionMeter_->setLevel(gainReductionSlew_->step(gainReductionDelay_->push(store.peekValue(kParamCVu))));
+  if (compReleaseKnob_ && store.peekValue(kParamCAuto) != 0.0f)
+    compReleaseKnob_->setValue(store.peekNormalised(kParamCRelease));
+  if (softClipMeter_ && powered) {
+    float s = store.peekValue(kParamSoftClip);
+    if (s > 1.0f) s = 1.0f;
+    softClipMeter_->setValue(softClipSlew_->step(softClipDelay_->push(s)));
+  }
+  // The lamp follows the limiter even with the power off.
+  if (limiterLamp_ && powerSwitch_) limiterLamp_->setValue(limitLampDelay_->push(store.peekValue(kParamLimit)));
+  if (limAutoState_ != 0.0f && limReleaseKnob_) limReleaseKnob_->setValue(store.peekNormalised(kParamLRelease));
+
   ToolkitEditor::idle();
-  parameters_->lowerEditorReadDepth();
-  parameters_->setMeterRequest(true);
+  store.lowerEditorReadDepth();
+  store.setMeterRequest(true);
 }

@@ -5,9 +5,26 @@
 
 #include "dsp/SlewLimiter.h"
 #include "editor/ValueDelayLine.h"
+#include "gui/ControlListener.h"
 #include "shell/EditorBase.h"
 
+class BitmapSet;
+class ControlBase;
 class DynamicsParameterTable;
+class FrequencyRangeControl;
+class GainReductionMeter;
+class ImageResource;
+class LinearFader;
+class RotaryControl;
+class StateLampRow;
+class StepFader;
+class ToggleSwitch;
+class TransferCurveView;
+class ViewBase;
+
+constexpr std::int32_t kEditorBackgroundBitmapId = 1001;
+constexpr std::int32_t kEditorFirstBitmapId = 1002;
+constexpr std::int32_t kEditorBitmapCount = 30;
 
 // The plug-in's editor. The object lives as long as its effect; its window and
 // controls exist only while the host has it open. While no window exists every
@@ -15,13 +32,15 @@ class DynamicsParameterTable;
 // parameter store (a saved release written back when an automatic mode is
 // switched off) and the state it keeps still happen, because they change what
 // the processing does.
-class DynamicsEditor : public EditorBase {
+class DynamicsEditor : public EditorBase, public ControlListener {
  public:
   static constexpr int kMeterDelayDefault = 5;
 
   DynamicsEditor(EffectBase* effect, DynamicsParameterTable* parameters);
   ~DynamicsEditor() override;
 
+  std::int32_t open(void* parentWindow) override;
+  void close() override;
   void idle() override;
   void setParameter(std::int32_t index, float value) override;
   float defaultValueForTag(ControlBase* control) override;
@@ -30,6 +49,12 @@ class DynamicsEditor : public EditorBase {
   /* 17 */ virtual void setMeterDelay(float ticks);
   /* 18 */ virtual std::int32_t switchPowerOn();
   /* 19 */ virtual void switchPowerOff();
+
+  void controlChanged(Canvas* canvas, ControlBase* control) override;
+
+  // The background image every open editor of the module shares; null while
+  // none is open.
+  static ImageResource* sharedBackground();
 
   // The default of the parameter behind a control tag, as the control resets
   // to it: switches of the power and bypass in their own units, the others
@@ -43,13 +68,77 @@ class DynamicsEditor : public EditorBase {
   float curveIntercept() const { return curveIntercept_; }
   float lowFrequency() const { return lowHighPair_[0]; }
   float highFrequency() const { return lowHighPair_[1]; }
+  float calibrationActive() const { return calibrationActive_; }
+  std::int32_t calibrationTicks() const { return calibrationTicks_; }
+  std::int32_t calibrationFinishStage() const { return calibrationFinishStage_; }
+  const BitmapSet* bitmaps() const { return bitmaps_; }
 
  private:
   bool anyOn() const;
   void syncPowerDisplay(std::int32_t which, std::int32_t update);
   void rebuildDelayLines(std::int32_t length);
+  // The window's pieces, in the order the frame holds them.
+  bool buildControls();
+  ToggleSwitch* addSwitch(std::int32_t x, std::int32_t y, std::int32_t tag, std::int32_t imageId,
+                          float value);
+  RotaryControl* addKnob(std::int32_t x, std::int32_t y, std::int32_t tag, float value);
+  ImageResource* image(std::int32_t id) const;
+  // Knob and field of an automatic mode: "Auto" shown and mouse off while on,
+  // back to the saved value (also written to the store) when switched off.
+  void applyAutoMode(float on, RotaryControl* knob, ControlBase* field, float saved, std::int32_t id);
+  // What an entry field shows: −1 stands for "Auto" or "Predict".
+  void setField(ControlBase* field, float value);
+  void forgetControls();
 
   DynamicsParameterTable* parameters_;
+  BitmapSet* bitmaps_ = nullptr;
+
+  // Controls of the open window; all null while it is closed. The frame holds
+  // the only reference.
+  ViewBase* creditsPanel_ = nullptr;
+  ToggleSwitch* moduleSwitch_[5] = {};
+  ToggleSwitch* powerSwitch_ = nullptr;
+  ToggleSwitch* bypassSwitch_ = nullptr;
+  RotaryControl* gateThreshKnob_ = nullptr;
+  RotaryControl* gateAttackKnob_ = nullptr;
+  RotaryControl* gateHoldKnob_ = nullptr;
+  RotaryControl* gateReleaseKnob_ = nullptr;
+  RotaryControl* levelThreshKnob_ = nullptr;
+  RotaryControl* compThreshKnob_ = nullptr;
+  RotaryControl* compRatioKnob_ = nullptr;
+  RotaryControl* compAttackKnob_ = nullptr;
+  RotaryControl* compReleaseKnob_ = nullptr;
+  RotaryControl* compMakeUpKnob_ = nullptr;
+  RotaryControl* limThreshKnob_ = nullptr;
+  RotaryControl* limReleaseKnob_ = nullptr;
+  ToggleSwitch* gateAutoSwitch_ = nullptr;
+  ToggleSwitch* gatePredictSwitch_ = nullptr;
+  ToggleSwitch* gateCalibSwitch_ = nullptr;
+  ToggleSwitch* compAutoSwitch_ = nullptr;
+  ToggleSwitch* limAutoSwitch_ = nullptr;
+  ToggleSwitch* limiterLamp_ = nullptr;
+  // The numeric entry fields, used through the control interface alone.
+  ControlBase* gateThreshField_ = nullptr;
+  ControlBase* gateAttackField_ = nullptr;
+  ControlBase* gateHoldField_ = nullptr;
+  ControlBase* gateReleaseField_ = nullptr;
+  ControlBase* levelThreshField_ = nullptr;
+  ControlBase* compThreshField_ = nullptr;
+  ControlBase* compRatioField_ = nullptr;
+  ControlBase* compAttackField_ = nullptr;
+  ControlBase* compReleaseField_ = nullptr;
+  ControlBase* compMakeUpField_ = nullptr;
+  ControlBase* limThreshField_ = nullptr;
+  ControlBase* limReleaseField_ = nullptr;
+  StepFader* gateModeFader_ = nullptr;
+  StepFader* levelModeFader_ = nullptr;
+  FrequencyRangeControl* frequencyRange_ = nullptr;
+  StateLampRow* gateLamps_ = nullptr;
+  LinearFader* softClipMeter_ = nullptr;
+  GainReductionMeter* gainReductionMeter_ = nullptr;
+  TransferCurveView* transferCurve_ = nullptr;
+
+  std::unique_ptr<dsp::SlewLimiter> releaseFollower_;
 
   std::unique_ptr<dsp::SlewLimiter> gainReductionSlew_;
   std::unique_ptr<dsp::SlewLimiter> softClipSlew_;

@@ -11,9 +11,10 @@ class ValueDelayLine {
       : values_(static_cast<std::size_t>(length < 1 ? 1 : length), 0.0f) {}
 
   float push(float value) {
+    const float delayed = values_[position_];
     values_[position_] = value;
     if (++position_ == values_.size()) position_ = 0;
-    return values_[position_];
+    return delayed;
   }
 
   std::int32_t length() const { return static_cast<std::int32_t>(values_.size()); }

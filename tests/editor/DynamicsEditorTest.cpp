@@ -11,10 +11,12 @@ TEST(ValueDelayLine, GivesBackWhatWasPushedLengthPushesEarlier) {
   ValueDelayLine line(3);
   EXPECT_EQ(line.push(1.0f), 0.0f);
   EXPECT_EQ(line.push(2.0f), 0.0f);
-  EXPECT_EQ(line.push(3.0f), 1.0f);
-  EXPECT_EQ(line.push(4.0f), 2.0f);
+  EXPECT_EQ(line.push(3.0f), 0.0f);
+  EXPECT_EQ(line.push(4.0f), 1.0f);
+  EXPECT_EQ(line.push(5.0f), 2.0f);
   ValueDelayLine one(1);
-  EXPECT_EQ(one.push(5.0f), 5.0f);
+  EXPECT_EQ(one.push(5.0f), 0.0f);
+  EXPECT_EQ(one.push(6.0f), 5.0f);
 }
 
 TEST(DynamicsEditor, MeterDelayLengths) {

@@ -223,7 +223,9 @@ TEST_F(StepFaderClickTest, OnlyAPressInsideWithTheLeftButtonAloneMovesIt) {
     fader.setValue(0.5f);
     click(fader, c.press, c.keys);
     EXPECT_EQ(!listener.values.empty(), c.moves) << c.press.x << "," << c.press.y << " keys " << c.keys;
-    if (!c.moves) EXPECT_EQ(fader.position(), 0.5f);
+    if (!c.moves) {
+      EXPECT_EQ(fader.position(), 0.5f);
+    }
   }
   TestStepFader fader = gateFader(&listener);
   fader.acceptMouse(false);
