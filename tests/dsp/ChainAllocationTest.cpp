@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+// The replaced operators below pair malloc with free; the compiler cannot see
+// that every delete here meets a new of this file.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
