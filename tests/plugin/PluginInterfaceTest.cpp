@@ -321,21 +321,14 @@ TEST_F(Plugin, OneInputGivesTwoEqualOutputs) {
 }  // namespace
 
 #if defined(_WIN32)
+#include "../editor/EditorBitmapSizes.h"
 #include "platform/Graphics.h"
 
 namespace {
 
 // The editor's bitmaps are resources of the DLL, at the sizes the editor draws them.
 TEST_F(Plugin, TheLibraryCarriesTheEditorsBitmaps) {
-  const struct {
-    int id, width, height;
-  } bitmaps[] = {{1001, 420, 418}, {1002, 420, 418}, {1003, 72, 12}, {1004, 72, 12}, {1006, 49, 28},
-                 {1007, 49, 28},   {1008, 49, 28},   {1009, 49, 28},  {1010, 49, 28},  {1011, 7, 7},
-                 {1012, 76, 7},    {1013, 10, 7},    {1014, 49, 28},  {1015, 49, 28},  {1016, 104, 16},
-                 {1017, 49, 28},   {1018, 8, 45},    {1019, 10, 7},   {1020, 90, 76},  {1021, 96, 8},
-                 {1022, 96, 8},    {1023, 49, 28},   {1024, 87, 31},  {1025, 3, 31},   {1026, 49, 28},
-                 {1027, 14, 28},   {1028, 25, 28}};
-  for (const auto& b : bitmaps) {
+  for (const auto& b : kEditorBitmapSizes) {
     platform::DrawObject bitmap = platform::loadBitmapResource(library, b.id);
     ASSERT_NE(bitmap, nullptr) << b.id;
     int width = 0, height = 0;

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/headless/EmbeddedBitmaps.h"
 #include "platform/headless/HeadlessGraphics.h"
 #include "platform/headless/RasterFont.h"
 
@@ -628,7 +629,12 @@ bool bitmapSize(DrawObject bitmap, int& width, int& height) {
 DrawObject loadBitmapResource(void* module, int resourceId) {
   if (!module) return nullptr;
   auto it = resources.find(resourceId);
-  if (it == resources.end()) return nullptr;
+  if (it == resources.end()) {
+    // The library's own bitmaps, built in as the DLL carries them.
+    Resource resource;
+    if (!headless::embeddedBitmap(resourceId, resource.width, resource.height, resource.pixels)) return nullptr;
+    it = resources.emplace(resourceId, std::move(resource)).first;
+  }
   DrawObjectRecord* bitmap = newBitmap(it->second.width, it->second.height, false);
   bitmap->pixels = it->second.pixels;
   return bitmap;
