@@ -1,0 +1,13 @@
+# Runs editor-shot into OUT and checks that it wrote a PNG of the editor's size.
+file(REMOVE ${OUT})
+execute_process(COMMAND ${SHOT} ${OUT} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "editor-shot exited with ${rc}")
+endif()
+execute_process(COMMAND ${SIZE} ${OUT} RESULT_VARIABLE rc OUTPUT_VARIABLE size OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${OUT} is not a readable PNG")
+endif()
+if(NOT size STREQUAL "420x418")
+  message(FATAL_ERROR "${OUT} is ${size}, not 420x418")
+endif()
