@@ -1,16 +1,6 @@
 #pragma once
 
-#include "platform/Graphics.h"
-#include "platform/Module.h"
-#ifdef _WIN32
-// The linker's name for the start of this program's image, which is its module
-// handle; the bitmaps are its resources (IndicatorImages.rc).
-extern "C" char __ImageBase;
-#else
-#include <vector>
-
-#include "platform/headless/HeadlessGraphics.h"
-#endif
+#include "../gui/TestImages.h"
 
 // Bitmaps for the mode faders, the lamp row and the gain-reduction bar, of the
 // sizes of the editor's own images. Every pixel of an image has its own colour,
@@ -37,10 +27,7 @@ constexpr int kLampsDark = 9505;
 constexpr int kBarLit = 9506;
 constexpr int kBarDark = 9507;
 
-struct Size {
-  int width;
-  int height;
-};
+using Size = TestImageSize;
 
 inline Size sizeOf(int id) {
   switch (id) {
@@ -72,18 +59,6 @@ inline ColorRef pixelOf(int id, int x, int y) {
 constexpr int kAll[] = {kHandle, kTrack, kPanel, kLampsLit, kLampsDark, kBarLit, kBarDark};
 
 // Makes the bitmaps loadable by ImageResource.
-inline void install() {
-#ifdef _WIN32
-  platform::setModuleHandle(&__ImageBase);
-#else
-  for (int id : kAll) {
-    const Size size = sizeOf(id);
-    std::vector<ColorRef> pixels;
-    for (int y = 0; y < size.height; ++y)
-      for (int x = 0; x < size.width; ++x) pixels.push_back(pixelOf(id, x, y));
-    platform::headless::registerBitmapResource(id, size.width, size.height, pixels.data());
-  }
-#endif
-}
+inline void install() { installTestImages(kAll, sizeof kAll / sizeof kAll[0], sizeOf, pixelOf); }
 
 }  // namespace indicator_images

@@ -23,16 +23,7 @@ constexpr Rect kGateBounds{40, 85, 116, 92};
 constexpr Rect kLevelBounds{83, 307, 93, 351};
 constexpr Point kLevelPanelOffset{3, 4};
 
-class TestStepFader : public StepFader {
- public:
-  using StepFader::StepFader;
-  void pumpWhileTracking() override {
-    ++pumps;
-    if (onPump) onPump(pumps);
-  }
-  int pumps = 0;
-  std::function<void(int)> onPump;
-};
+using TestStepFader = PumpCounting<StepFader>;
 
 class StepFaderTest : public ::testing::Test {
  protected:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "gui/Canvas.h"
@@ -18,6 +19,20 @@ class Recorder : public ControlListener {
     control->refresh(canvas);
   }
   std::vector<float> values;
+};
+
+// A control whose drag loop counts its passes and lets a test act at each one
+// (move the pointer, press keys, let the button go).
+template <typename Control>
+class PumpCounting : public Control {
+ public:
+  using Control::Control;
+  void pumpWhileTracking() override {
+    ++pumps;
+    if (onPump) onPump(pumps);
+  }
+  int pumps = 0;
+  std::function<void(int)> onPump;
 };
 
 #ifndef _WIN32

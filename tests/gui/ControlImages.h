@@ -1,16 +1,6 @@
 #pragma once
 
-#include "platform/Graphics.h"
-#include "platform/Module.h"
-#ifdef _WIN32
-// The linker's name for the start of this program's image, which is its module
-// handle; the bitmaps are its resources (ControlImages.rc).
-extern "C" char __ImageBase;
-#else
-#include <vector>
-
-#include "platform/headless/HeadlessGraphics.h"
-#endif
+#include "TestImages.h"
 
 // The bitmaps of the control tests. Every pixel has its own colour, so that a
 // block copied from the wrong place shows; ControlImages.rc holds the same
@@ -33,10 +23,7 @@ constexpr int kDarkRow = 9104;
 constexpr int kLitColumn = 9105;
 constexpr int kDarkColumn = 9106;
 
-struct Size {
-  int width;
-  int height;
-};
+using Size = TestImageSize;
 
 inline Size sizeOf(int id) {
   switch (id) {
@@ -77,18 +64,6 @@ inline ColorRef pixelOf(int id, int x, int y) {
 constexpr int kAll[] = {kGradient, kHandle, kLitRow, kDarkRow, kLitColumn, kDarkColumn};
 
 // Makes the bitmaps loadable by ImageResource.
-inline void install() {
-#ifdef _WIN32
-  platform::setModuleHandle(&__ImageBase);
-#else
-  for (int id : kAll) {
-    const Size size = sizeOf(id);
-    std::vector<ColorRef> pixels;
-    for (int y = 0; y < size.height; ++y)
-      for (int x = 0; x < size.width; ++x) pixels.push_back(pixelOf(id, x, y));
-    platform::headless::registerBitmapResource(id, size.width, size.height, pixels.data());
-  }
-#endif
-}
+inline void install() { installTestImages(kAll, sizeof kAll / sizeof kAll[0], sizeOf, pixelOf); }
 
 }  // namespace control_images

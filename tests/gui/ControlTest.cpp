@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "ControlHarness.h"
 #include "gui/Canvas.h"
 #include "gui/ControlBase.h"
 #include "gui/ControlListener.h"
@@ -15,19 +16,13 @@
 
 namespace {
 
-class TestControl : public ControlBase {
+class TestControl : public PumpCounting<ControlBase> {
  public:
   TestControl(ControlListener* listener = nullptr, ImageResource* backdrop = nullptr)
-      : ControlBase({10, 10, 40, 40}, listener, 7, backdrop) {}
+      : PumpCounting({10, 10, 40, 40}, listener, 7, backdrop) {}
   void paint(Canvas*) override { ++paints; }
-  void pumpWhileTracking() override {
-    ++pumps;
-    if (onPump) onPump(pumps);
-  }
 
   int paints = 0;
-  int pumps = 0;
-  std::function<void(int)> onPump;
 };
 
 TEST(ControlBase, StartsWithTheDocumentedValues) {

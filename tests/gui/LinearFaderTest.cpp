@@ -15,18 +15,12 @@ namespace images = control_images;
 
 namespace {
 
-class TestFader : public LinearFader {
+class TestFader : public PumpCounting<LinearFader> {
  public:
   TestFader(const Rect& bounds, ImageResource* handle, ImageResource* track, std::int32_t style,
             std::int32_t steps = 0, std::int32_t minOffset = 0, std::int32_t maxOffset = 0,
             ControlListener* listener = nullptr, const Point& trackOffset = {0, 0})
-      : LinearFader(bounds, listener, 3, handle, track, trackOffset, style, steps, minOffset, maxOffset) {}
-  void pumpWhileTracking() override {
-    ++pumps;
-    if (onPump) onPump(pumps);
-  }
-  int pumps = 0;
-  std::function<void(int)> onPump;
+      : PumpCounting(bounds, listener, 3, handle, track, trackOffset, style, steps, minOffset, maxOffset) {}
 };
 
 class LinearFaderTest : public ::testing::Test {

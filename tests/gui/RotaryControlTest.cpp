@@ -30,18 +30,12 @@ constexpr double kPi = 3.14159265358979323846;
 // 40 × 40 at (10, 20): the radius is 20 and the centre at (30, 40).
 const Rect kKnobBounds{10, 20, 50, 60};
 
-class TestKnob : public RotaryControl {
+class TestKnob : public PumpCounting<RotaryControl> {
  public:
   explicit TestKnob(ControlListener* listener = nullptr, ImageResource* backdrop = nullptr,
                     ImageResource* handle = nullptr, const Rect& bounds = kKnobBounds,
                     const Point& sourceOffset = {0, 0})
-      : RotaryControl(bounds, listener, 12, backdrop, handle, sourceOffset) {}
-  void pumpWhileTracking() override {
-    ++pumps;
-    if (onPump) onPump(pumps);
-  }
-  int pumps = 0;
-  std::function<void(int)> onPump;
+      : PumpCounting(bounds, listener, 12, backdrop, handle, sourceOffset) {}
 };
 
 class RotaryControlTest : public ::testing::Test {
