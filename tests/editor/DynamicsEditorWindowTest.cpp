@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,9 +18,6 @@
 #include "gui/RootFrame.h"
 #include "gui/TextEntryField.h"
 #include "shell/Opcodes.h"
-#ifndef _WIN32
-#include "platform/headless/HeadlessGraphics.h"
-#endif
 
 namespace {
 
@@ -36,52 +31,9 @@ XfpWord XFP_CALL recordingHost(EffectDescriptor*, std::int32_t opcode, std::int3
   return 0;
 }
 
-#ifndef _WIN32
-// The editor's own bitmaps from the resource folder, 24-bit or 8-bit with a
-// palette, rows stored from the bottom up.
-bool registerBmp(int id) {
-  const std::string path = std::string(HD_TEST_SOURCE_DIR) + "/../../src/editor/resources/" + std::to_string(id) + ".bmp";
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<unsigned char> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (f.size() < 54 || f[0] != 'B' || f[1] != 'M') return false;
-  auto u32 = [&f](std::size_t at) {
-    return std::uint32_t(f[at]) | std::uint32_t(f[at + 1]) << 8 | std::uint32_t(f[at + 2]) << 16 |
-           std::uint32_t(f[at + 3]) << 24;
-  };
-  const std::uint32_t dataAt = u32(10);
-  const std::uint32_t headerSize = u32(14);
-  const int width = int(u32(18));
-  const int rawHeight = int(std::int32_t(u32(22)));
-  const int height = rawHeight < 0 ? -rawHeight : rawHeight;
-  const int bits = f[28] | f[29] << 8;
-  if (bits != 24 && bits != 8) return false;
-  const std::size_t stride = (std::size_t(width) * bits + 31) / 32 * 4;
-  std::vector<platform::ColorRef> pixels;
-  for (int y = 0; y < height; ++y) {
-    const int row = rawHeight < 0 ? y : height - 1 - y;
-    const std::size_t at = dataAt + std::size_t(row) * stride;
-    for (int x = 0; x < width; ++x) {
-      const unsigned char* p = nullptr;
-      if (bits == 24)
-        p = &f[at + std::size_t(x) * 3];
-      else
-        p = &f[14 + headerSize + std::size_t(f[at + std::size_t(x)]) * 4];
-      pixels.push_back(platform::colorRef(p[2], p[1], p[0]));
-    }
-  }
-  platform::headless::registerBitmapResource(id, width, height, pixels.data());
-  return true;
-}
-#endif
 
 class DynamicsEditorWindowTest : public HostWindowTest {
  protected:
-  static void SetUpTestSuite() {
-#ifndef _WIN32
-    for (int id = 1001; id <= 1028; ++id) ASSERT_TRUE(registerBmp(id)) << id;
-#endif
-  }
-
   void SetUp() override {
     HostWindowTest::SetUp();
     gAutomation.clear();

@@ -3,8 +3,7 @@
 //
 //   editor-shot OUT.png [--resources DIR] [--chunk FILE] [--ticks N]
 //
-// The editor's bitmaps come from DIR (default: the source tree's
-// src/editor/resources). Without --chunk the power switch and the gate,
+// The editor's bitmaps are the ones the library carries, or those of DIR. Without --chunk the power switch and the gate,
 // compressor and limiter are switched on; a chunk file of 556 bytes (one
 // program) or 5560 bytes (the bank) replaces those settings.
 #include <png.h>
@@ -26,6 +25,7 @@
 #include "platform/Module.h"
 #include "platform/System.h"
 #include "platform/Window.h"
+#include "platform/headless/EmbeddedBitmaps.h"
 #include "platform/headless/HeadlessGraphics.h"
 #include "platform/headless/HeadlessSystem.h"
 #include "shell/Opcodes.h"
@@ -50,8 +50,7 @@ bool readFile(const std::string& path, std::vector<unsigned char>& bytes) {
   return true;
 }
 
-// One of the editor's bitmaps, 24-bit or 8-bit with a palette, rows stored
-// from the bottom up (or top down for a negative height).
+// One of the editor's bitmaps from a folder, in place of the one built in.
 bool registerBmp(const std::string& dir, int id, std::string& error) {
   const std::string path = dir + "/" + std::to_string(id) + ".bmp";
   std::vector<unsigned char> f;
@@ -59,48 +58,11 @@ bool registerBmp(const std::string& dir, int id, std::string& error) {
     error = "cannot read " + path;
     return false;
   }
-  if (f.size() < 54 || f[0] != 'B' || f[1] != 'M') {
-    error = path + " is not a BMP file";
-    return false;
-  }
-  auto u32 = [&f](std::size_t at) {
-    return std::uint32_t(f[at]) | std::uint32_t(f[at + 1]) << 8 | std::uint32_t(f[at + 2]) << 16 |
-           std::uint32_t(f[at + 3]) << 24;
-  };
-  const std::uint32_t dataAt = u32(10);
-  const std::uint32_t headerSize = u32(14);
-  const int width = int(std::int32_t(u32(18)));
-  const int rawHeight = int(std::int32_t(u32(22)));
-  const int height = rawHeight < 0 ? -rawHeight : rawHeight;
-  const int bits = f[28] | f[29] << 8;
-  if ((bits != 24 && bits != 8) || width <= 0 || height <= 0) {
-    error = path + ": only 24-bit and 8-bit bitmaps are read";
-    return false;
-  }
-  const std::size_t stride = (std::size_t(width) * bits + 31) / 32 * 4;
-  if (dataAt + stride * std::size_t(height) > f.size()) {
-    error = path + " is cut short";
-    return false;
-  }
+  int width = 0, height = 0;
   std::vector<platform::ColorRef> pixels;
-  pixels.reserve(std::size_t(width) * std::size_t(height));
-  for (int y = 0; y < height; ++y) {
-    const int row = rawHeight < 0 ? y : height - 1 - y;
-    const std::size_t at = dataAt + std::size_t(row) * stride;
-    for (int x = 0; x < width; ++x) {
-      const unsigned char* p = nullptr;
-      if (bits == 24) {
-        p = &f[at + std::size_t(x) * 3];
-      } else {
-        const std::size_t entry = 14 + headerSize + std::size_t(f[at + std::size_t(x)]) * 4;
-        if (entry + 3 > f.size()) {
-          error = path + ": palette index out of the file";
-          return false;
-        }
-        p = &f[entry];
-      }
-      pixels.push_back(platform::colorRef(p[2], p[1], p[0]));
-    }
+  if (!platform::headless::decodeBitmapFile(f.data(), f.size(), width, height, pixels)) {
+    error = path + " is not an uncompressed 24-bit or 8-bit BMP file";
+    return false;
   }
   platform::headless::registerBitmapResource(id, width, height, pixels.data());
   return true;
@@ -142,7 +104,7 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   std::string out;
-  std::string resources = HD_EDITOR_RESOURCES;
+  std::string resources;
   std::string chunkPath;
   int ticks = 40;
   for (int i = 1; i < argc; ++i) {
@@ -162,12 +124,14 @@ int main(int argc, char** argv) {
   if (out.empty() || ticks < 0) return usage();
 
   std::string error;
-  // The set reserves more ids than there are bitmaps; the editor draws nothing
-  // for those, so only the background must exist.
-  for (int id = kEditorBackgroundBitmapId; id < kEditorFirstBitmapId + kEditorBitmapCount; ++id) {
-    const bool present = std::ifstream(resources + "/" + std::to_string(id) + ".bmp").good();
-    if ((present || id == kEditorBackgroundBitmapId) && !registerBmp(resources, id, error)) return fail(error);
-  }
+  // The library carries its bitmaps; a folder given replaces them, for trying
+  // out new artwork without a build. The set reserves more ids than there are
+  // bitmaps; the editor draws nothing for those, so only the background must exist.
+  if (!resources.empty())
+    for (int id = kEditorBackgroundBitmapId; id < kEditorFirstBitmapId + kEditorBitmapCount; ++id) {
+      const bool present = std::ifstream(resources + "/" + std::to_string(id) + ".bmp").good();
+      if ((present || id == kEditorBackgroundBitmapId) && !registerBmp(resources, id, error)) return fail(error);
+    }
 
   std::vector<unsigned char> chunk;
   if (!chunkPath.empty()) {

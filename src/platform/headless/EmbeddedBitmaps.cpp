@@ -20,10 +20,10 @@ std::uint32_t little(const unsigned char* p, int bytes) {
   return v;
 }
 
-// Uncompressed BMP files of 24 bits, or 8 bits with a palette, as the artwork
-// program writes them.
-bool decode(const unsigned char* data, std::size_t size, int& width, int& height,
-            std::vector<std::uint32_t>& pixels) {
+}  // namespace
+
+bool decodeBitmapFile(const unsigned char* data, std::size_t size, int& width, int& height,
+                      std::vector<std::uint32_t>& pixels) {
   if (size < 54 || data[0] != 'B' || data[1] != 'M') return false;
   const std::uint32_t offset = little(data + 10, 4);
   const std::uint32_t headerSize = little(data + 14, 4);
@@ -58,11 +58,9 @@ bool decode(const unsigned char* data, std::size_t size, int& width, int& height
   return true;
 }
 
-}  // namespace
-
 bool embeddedBitmap(int resourceId, int& width, int& height, std::vector<std::uint32_t>& pixels) {
   for (const EmbeddedFile* f = kEmbeddedBitmaps; f->data; ++f)
-    if (f->id == resourceId) return decode(f->data, f->size, width, height, pixels);
+    if (f->id == resourceId) return decodeBitmapFile(f->data, f->size, width, height, pixels);
   return false;
 }
 
