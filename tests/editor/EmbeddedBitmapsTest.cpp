@@ -29,7 +29,9 @@ TEST(EmbeddedBitmaps, EveryEditorBitmapLoadsAtItsSize) {
     for (int y = 0; y < height; y += 1 + height / 40)
       for (int x = 0; x < width; x += 1 + width / 40) colours.insert(platform::pixel(context, x, y));
     platform::selectObject(context, previous);
-    if (b.id == 1001 || b.id == 1011) EXPECT_GT(colours.size(), 3u) << b.id;
+    if (b.id == 1001 || b.id == 1011) {
+      EXPECT_GT(colours.size(), 3u) << b.id;
+    }
     platform::deleteObject(bitmap);
   }
   EXPECT_EQ(platform::loadBitmapResource(platform::moduleHandle(), 1029), nullptr);
