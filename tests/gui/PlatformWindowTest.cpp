@@ -168,6 +168,27 @@ TEST_F(PlatformWindowTest, TheDoubleClickTimeStartsAtTheSystemsDefault) {
 }
 
 #ifndef _WIN32
+// A host outside this backend hands over a window of its own window system: the
+// child then stands alone at its offset. A parent of ours that is gone, or none,
+// is refused as the system refuses it.
+TEST_F(PlatformWindowTest, AChildOfAWindowOutsideTheBackendStandsAlone) {
+  int hostsOwnWindow = 0;
+  WindowHandle window = child(&hostsOwnWindow, 10, 20, 30, 40);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(parentWindow(window), nullptr);
+  PixelPoint origin{};
+  windowScreenOrigin(window, origin);
+  EXPECT_EQ(origin.x, 10);
+  EXPECT_EQ(origin.y, 20);
+  destroyWindow(window);
+
+  WindowHandle gone = child(host_, 0, 0, 5, 5);
+  ASSERT_NE(gone, nullptr);
+  destroyWindow(gone);
+  EXPECT_EQ(child(gone, 0, 0, 5, 5), nullptr);
+  EXPECT_EQ(child(nullptr, 0, 0, 5, 5), nullptr);
+}
+
 TEST_F(PlatformWindowTest, TestMiceMoveTheCursorSetTheKeysAndDeliverThePointAndKeyState) {
   WindowHandle window = child(host_, 10, 20, 100, 100);
   sent.clear();

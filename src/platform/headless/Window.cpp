@@ -80,7 +80,8 @@ int nextClassId = 100;
 // Handles are increasing numbers that are never used again, so a stale handle
 // is simply unknown. The map's order is then the order of creation.
 std::map<WindowHandle, WindowRecord> windows;
-std::uintptr_t nextWindow = 0x10010;
+constexpr std::uintptr_t kFirstWindow = 0x10010;
+std::uintptr_t nextWindow = kFirstWindow;
 CursorRecord cursors[] = {{CursorShape::kArrow},
                           {CursorShape::kWait},
                           {CursorShape::kSizeWestEast},
@@ -112,6 +113,12 @@ ClassRecord* findClass(const char* name, void* module) {
   for (ClassRecord& c : classes)
     if (c.system && sameName(c.name, name)) return &c;
   return nullptr;
+}
+
+// Whether the handle is one this backend handed out, alive or not.
+bool wasOurs(WindowHandle window) {
+  const auto value = reinterpret_cast<std::uintptr_t>(window);
+  return value >= kFirstWindow && value < nextWindow && (value - kFirstWindow) % 4 == 0;
 }
 
 WindowRecord* find(WindowHandle window) {
@@ -202,7 +209,12 @@ WindowHandle createWindow(const WindowDescription& description) {
   ClassRecord* c = findClass(description.className, description.module);
   if (!c) return nullptr;
   WindowRecord* parent = find(description.parent);
-  if ((description.style & kWindowChild) && !parent) return nullptr;
+  // A parent that never was one of ours is a window of the host's own window
+  // system, which this backend cannot draw into: the child then stands alone on
+  // our screen, at its offset. One of ours that is gone is refused, as a
+  // system refuses a stale parent.
+  if ((description.style & kWindowChild) && !parent && (!description.parent || wasOurs(description.parent)))
+    return nullptr;
   WindowHandle handle = reinterpret_cast<WindowHandle>(nextWindow);
   nextWindow += 4;
   WindowRecord w;
