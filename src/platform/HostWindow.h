@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+// The window a host opens a plug-in's editor in, for the tools and tests; never
+// used by the plug-in itself.
+namespace platform {
+
+struct HostWindow;
+
+// A shown top-level window whose client area has the given size; on failure
+// answers null and describes why in error.
+HostWindow* openHostWindow(const char* title, int width, int height, std::string& error);
+void closeHostWindow(HostWindow* window);
+// Gives the client area a new size.
+bool resizeHostWindow(HostWindow* window, int width, int height);
+// What the plug-in's editor is given as its parent window.
+void* hostWindowHandle(const HostWindow* window);
+// Dispatches every message waiting for the calling thread's windows.
+void pumpHostMessages();
+// A click of the left button at (x, y) of the client area, made through the
+// system's input as a mouse makes it: the pointer moves there, the button goes
+// down and up, and the messages are dispatched after each. The window is put
+// above all others first. False where the system has no such input, or when
+// the point is not in the window.
+bool clickInHostWindow(HostWindow* window, int x, int y);
+
+}  // namespace platform
