@@ -8,6 +8,7 @@
 #include "editor/DynamicsEditor.h"
 #include "effect/DynamicsParameterTable.h"
 #include "effect/ProgramBank.h"
+#include "shell/Opcodes.h"
 
 namespace {
 
@@ -166,6 +167,11 @@ bool DynamicsEffect::wantsKeyboard() {
   // True only while a text entry of the editor's window is active; without a
   // window there is none.
   return editor_ && dynamicsEditor()->isEditingText();
+}
+
+std::int32_t DynamicsEffect::defaultSlot113(std::int32_t index, XfpWord value, void* ptr, float opt) {
+  if (index != kEditorPictureRequest) return EffectBase::defaultSlot113(index, value, ptr, opt);
+  return editor_ && dynamicsEditor()->copyPicture(static_cast<std::uint32_t*>(ptr), std::int64_t(value)) ? 1 : 0;
 }
 
 bool DynamicsEffect::hostInputConnected(std::int32_t channel) {

@@ -88,5 +88,12 @@ enum DispatchOpcode : std::int32_t {
   kOpReserved68 = 68,
 };
 
+// A request of this product's own, made through opcode 50, the slot hosts use
+// for vendors' extensions: index is this code ("HDpx"), ptr a buffer of value
+// 32-bit pixels. The open editor's window is brought up to date and copied into
+// it row by row from the top, each pixel as 0x00BBGGRR. The answer is 1, or 0
+// when no editor window is open or the buffer is smaller than the window.
+constexpr std::int32_t kEditorPictureRequest = 0x48447078;
+
 constexpr std::int32_t kIdentifyAnswer = 0x4E764566;  // "NvEf"
 constexpr std::int32_t kInterfaceVersion = 2200;

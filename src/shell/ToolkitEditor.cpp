@@ -2,7 +2,9 @@
 
 #include "gui/Geometry.h"
 #include "gui/RootFrame.h"
+#include "platform/Graphics.h"
 #include "platform/System.h"
+#include "platform/Window.h"
 #include "shell/EffectBase.h"
 
 std::int32_t gModuleKnobMode = 0;
@@ -53,6 +55,21 @@ void ToolkitEditor::setParameter(std::int32_t, float) { requestUpdate(); }
 
 void ToolkitEditor::repaint() {
   if (frame_) frame_->repaintView(nullptr);
+}
+
+bool ToolkitEditor::copyPicture(std::uint32_t* pixels, std::int64_t capacity) const {
+  if (!pixels || !frame_ || !frame_->window()) return false;
+  platform::WindowHandle window = frame_->window();
+  int width = 0;
+  int height = 0;
+  if (!platform::windowSize(window, width, height) || std::int64_t(width) * height > capacity) return false;
+  platform::updateWindow(window);
+  platform::DrawContext context = platform::windowDrawContext(window);
+  if (!context) return false;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) *pixels++ = platform::pixel(context, x, y) & 0xFFFFFF;
+  platform::releaseWindowDrawContext(window, context);
+  return true;
 }
 
 bool ToolkitEditor::isEditingText() const { return frame_ && frame_->editingView(); }

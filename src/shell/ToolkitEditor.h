@@ -31,6 +31,10 @@ class ToolkitEditor : public EditorCore {
   // Whether a view of the frame has a text box open; never without a frame.
   bool isEditingText() const;
   bool inPump() const { return inPump_; }
+  // Paints what is waiting to be painted and copies the frame's window, row by
+  // row from the top, into pixels; false without a window or when it needs
+  // more than capacity pixels.
+  bool copyPicture(std::uint32_t* pixels, std::int64_t capacity) const;
 
  protected:
   EditorRect rect_{};

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/DynamicLibrary.h"
+#include "platform/HostWindow.h"
 #include "shell/EffectDescriptor.h"
 #include "shell/Opcodes.h"
 
@@ -316,6 +318,35 @@ TEST_F(Plugin, OneInputGivesTwoEqualOutputs) {
   float* sums[] = {sumLeft.data(), sumRight.data()};
   effect->processAccumulating(effect, inputs, sums, 4096);
   EXPECT_EQ(sumLeft, sumRight);
+}
+
+// The product's own request through opcode 50: the open editor's pixels, for a
+// host that shows or saves them. The window is the host's own on Windows; the
+// native library's editor stands on its own screen beside the host's window.
+TEST_F(Plugin, TheEditorsPictureIsHandedOutWhileItsWindowIsOpen) {
+  create();
+  std::vector<std::uint32_t> pixels(420 * 418, 0xFF000000u);
+  const auto capacity = static_cast<XfpWord>(pixels.size());
+  EXPECT_EQ(dispatch(kOpReserved50, kEditorPictureRequest, capacity, pixels.data()), 0);
+
+  std::string error;
+  platform::HostWindow* window = platform::openHostWindow("picture", 420, 418, error);
+  ASSERT_NE(window, nullptr) << error;
+  ASSERT_EQ(dispatch(kOpEditorOpen, 0, 0, platform::hostWindowHandle(window)), 1);
+  EXPECT_EQ(dispatch(kOpReserved50, kEditorPictureRequest, capacity - 1, pixels.data()), 0);
+  EXPECT_EQ(pixels[0], 0xFF000000u);  // too small: nothing written
+  EXPECT_EQ(dispatch(kOpReserved50, kEditorPictureRequest, capacity, nullptr), 0);
+  EXPECT_EQ(dispatch(kOpReserved50, 0, capacity, pixels.data()), 0);  // any other request
+
+  ASSERT_EQ(dispatch(kOpReserved50, kEditorPictureRequest, capacity, pixels.data()), 1);
+  std::vector<std::uint32_t> colours(pixels);
+  std::sort(colours.begin(), colours.end());
+  EXPECT_EQ(colours.back() >> 24, 0u);  // every pixel written, as 0x00BBGGRR
+  EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 100);  // the artwork, not a blank
+
+  dispatch(kOpEditorClose);
+  EXPECT_EQ(dispatch(kOpReserved50, kEditorPictureRequest, capacity, pixels.data()), 0);
+  platform::closeHostWindow(window);
 }
 
 }  // namespace
