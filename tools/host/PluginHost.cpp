@@ -117,8 +117,11 @@ void PluginHost::setConnectedChannels(std::int32_t inputs, std::int32_t outputs)
 }
 
 XfpWord XFP_CALL PluginHost::callback(EffectDescriptor* effect, std::int32_t opcode,
-                                      std::int32_t index, XfpWord value, void*, float) {
+                                      std::int32_t index, XfpWord value, void*, float opt) {
   switch (opcode) {
+    case kHostParameterChanged:
+      if (PluginHost* host = owning(effect)) host->reportedChanges_.emplace_back(index, opt);
+      return 0;
     case kHostVersion:
       return kVersion;
     case kHostPinQuery: {

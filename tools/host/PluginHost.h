@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/EffectDescriptor.h"
 
@@ -36,6 +38,10 @@ class PluginHost {
   // inputs 0 to inputs - 1 and outputs 0 to outputs - 1 are connected.
   void setConnectedChannels(std::int32_t inputs, std::int32_t outputs);
 
+  // Every change of a parameter the plug-in reported (host opcode 0): the
+  // index and the new value, in the order they came.
+  const std::vector<std::pair<std::int32_t, float>>& reportedChanges() const { return reportedChanges_; }
+
   // The host version this host reports through host opcode 1.
   static constexpr std::int32_t kVersion = 2200;
 
@@ -49,4 +55,5 @@ class PluginHost {
   EffectDescriptor* descriptor_ = nullptr;
   std::int32_t connectedInputs_ = 2;
   std::int32_t connectedOutputs_ = 2;
+  std::vector<std::pair<std::int32_t, float>> reportedChanges_;
 };

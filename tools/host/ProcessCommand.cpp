@@ -7,6 +7,7 @@
 
 #include "Files.h"
 #include "PluginHost.h"
+#include "Settings.h"
 #include "shell/Opcodes.h"
 
 namespace {
@@ -15,29 +16,6 @@ namespace {
 constexpr std::int32_t kAcceptsOneInput = kFlagBit3;
 constexpr std::int32_t kHasReplacing = kFlagBit4;
 constexpr std::int32_t kHasChunks = kFlagBit5;
-
-// Plain decimal numbers only: the plug-in reads the text with "%f", which would
-// take a prefix of "12abc" or a hexadecimal float, and yields nothing defined
-// for text that holds no number at all. A decimal comma is read as a point.
-bool decimalNumber(const std::string& text, std::string& normalised) {
-  normalised = text;
-  std::replace(normalised.begin(), normalised.end(), ',', '.');
-  if (normalised.empty() || normalised.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
-  char* end = nullptr;
-  const double value = std::strtod(normalised.c_str(), &end);
-  return end == normalised.c_str() + normalised.size() && std::isfinite(value);
-}
-
-std::string parameterList(PluginHost& host) {
-  std::string names;
-  for (std::int32_t i = 0; i < host.descriptor()->parameterCount; ++i) {
-    const std::string name = host.text(kOpGetParameterName, i);
-    if (name.empty()) continue;
-    names += names.empty() ? "" : ", ";
-    names += name;
-  }
-  return names.empty() ? "the plug-in names none" : "the plug-in has " + names;
-}
 
 // Messages of the file code name the partial file; the user asked for path.
 std::string naming(std::string message, const std::string& partial, const std::string& path) {
@@ -101,43 +79,14 @@ class Job {
     if ((!o_.loadChunk.empty() || !o_.saveChunk.empty() || !o_.saveBank.empty()) && !chunks)
       return fail("the plug-in does not exchange its programs as chunks (descriptor flag 0x20)");
 
-    if (o_.program >= 0) {
-      if (o_.program >= effect().programCount)
-        return fail("there is no program " + std::to_string(o_.program) + ": the plug-in has " +
-                    std::to_string(effect().programCount) + " (0 to " +
-                    std::to_string(effect().programCount - 1) + ")");
-      host_.dispatch(kOpSetProgram, 0, o_.program);
-      r_.program = std::to_string(o_.program) + " \"" + host_.text(kOpGetProgramName) + "\"";
-    }
-
-    if (!o_.loadChunk.empty()) {
-      std::vector<char> data;
-      if (!readWholeFile(o_.loadChunk, data, error_)) return false;
-      std::int32_t index;
-      if (data.size() == static_cast<std::size_t>(kProgramChunkBytes))
-        index = 1;
-      else if (data.size() == static_cast<std::size_t>(kBankChunkBytes))
-        index = 0;
-      else
-        return fail("the chunk file '" + o_.loadChunk + "' has " + std::to_string(data.size()) +
-                    " bytes: a program chunk has " + std::to_string(kProgramChunkBytes) +
-                    ", a bank chunk " + std::to_string(kBankChunkBytes));
-      host_.dispatch(kOpLoadChunk, index, static_cast<XfpWord>(data.size()), data.data());
-    }
-
-    for (const auto& setting : o_.settings) {
-      const std::string& name = setting.first;
-      const std::int32_t index = host_.findParameter(name);
-      if (index < 0) return fail("unknown parameter '" + name + "' (" + parameterList(host_) + ")");
-      std::string value;
-      if (!decimalNumber(setting.second, value))
-        return fail("'" + setting.second + "' is not a number (--set " + name + "=" + setting.second + ")");
-      std::vector<char> text(value.begin(), value.end());
-      text.push_back('\0');
-      if (host_.dispatch(kOpSetParameterText, index, 0, text.data()) == 0)
-        return fail("the plug-in does not take text entry for '" + name + "' (opcode 27 answered 0)");
-      r_.settings.push_back(name + " = " + host_.text(kOpGetParameterDisplay, index));
-    }
+    PluginSettings wanted;
+    wanted.program = o_.program;
+    wanted.loadChunk = o_.loadChunk;
+    wanted.settings = o_.settings;
+    AppliedSettings applied;
+    if (!applySettings(host_, wanted, applied, error_)) return false;
+    r_.program = applied.program;
+    r_.settings = applied.settings;
 
     r_.replacing = (host_.flags() & kHasReplacing) != 0;
     const bool mono = r_.format.channels == 1;

@@ -55,7 +55,3 @@ struct ProcessReport {
 // output or chunk file has been written.
 bool processFile(const ProcessOptions& options, ProcessReport& report, std::string& error);
 void printReport(std::FILE* out, const ProcessReport& report);
-
-// Byte sizes of the two kinds of chunk file that --load-chunk accepts.
-constexpr std::int32_t kProgramChunkBytes = 556;
-constexpr std::int32_t kBankChunkBytes = 5560;

@@ -10,6 +10,7 @@
 
 #include "AudioFile.h"
 #include "DemoSignal.h"
+#include "EditorCommand.h"
 #include "PluginHost.h"
 #include "ProcessCommand.h"
 #include "Progress.h"
@@ -27,6 +28,9 @@ constexpr char kUsage[] =
     "  host process IN OUT [options]   run an audio file through the plug-in\n"
     "  host info [LIBRARY]             print the descriptor, programs and parameters\n"
     "  host make-demo OUT [options]    write a demo drum signal as a WAV file\n"
+    "  host editor --png FILE [options]\n"
+    "                                  open the plug-in's editor in a window and write\n"
+    "                                  what it shows as a PNG picture\n"
     "  host compare A B [--tolerance T]\n"
     "                                  the largest sample difference of two audio files;\n"
     "                                  exits 1 when it exceeds T (default 1e-6)\n"
@@ -52,6 +56,14 @@ constexpr char kUsage[] =
     "  input's in 512-frame windows, with the output lined up by the latency; how many\n"
     "  process calls ended with the parameter \"Limit\" above 0.5; and the latency.\n"
     "  A progress bar goes to stderr when it is a terminal.\n"
+    "\n"
+    "editor options:\n"
+    "  --plugin, --program, --load-chunk, --set as for process, before the editor opens;\n"
+    "                     each value set is then also given to the plug-in as a host's\n"
+    "                     automation gives it, which is how the editor learns of it\n"
+    "  --ticks N          editor idle calls before the picture (default 40, 20 a second)\n"
+    "  --silent           play nothing; by default the demo signal plays through the\n"
+    "                     plug-in, 50 ms between idle calls, so that the meters move\n"
     "\n"
     "make-demo options:\n"
     "  --seconds S        length in seconds (default 10)\n"
@@ -209,6 +221,49 @@ int process(const std::vector<std::string>& args, const std::string& plugin) {
   return 0;
 }
 
+int editor(const std::vector<std::string>& args, const std::string& plugin) {
+  EditorOptions options;
+  options.plugin = plugin;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    long long n = 0;
+    if (a == "--silent") {
+      options.play = false;
+    } else if (a == "--png" || a == "--plugin" || a == "--program" || a == "--load-chunk" || a == "--set" ||
+               a == "--ticks") {
+      if (i + 1 >= args.size()) return misuse(a + " needs a value");
+      const std::string& v = args[++i];
+      if (a == "--png") {
+        options.png = v;
+      } else if (a == "--plugin") {
+        options.plugin = v;
+      } else if (a == "--program") {
+        if (!parseInteger(v, 0, 1 << 30, n)) return misuse("--program needs a program number, not '" + v + "'");
+        options.settings.program = static_cast<std::int32_t>(n);
+      } else if (a == "--load-chunk") {
+        options.settings.loadChunk = v;
+      } else if (a == "--ticks") {
+        if (!parseInteger(v, 0, 100000, n)) return misuse("--ticks needs a count from 0 to 100000, not '" + v + "'");
+        options.ticks = static_cast<std::int32_t>(n);
+      } else {
+        const std::size_t eq = v.find('=');
+        if (eq == std::string::npos || eq == 0) return misuse("--set needs NAME=VALUE, not '" + v + "'");
+        options.settings.settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+      }
+    } else {
+      return misuse("unknown argument '" + a + "' for editor");
+    }
+  }
+  if (options.png.empty()) return misuse("editor needs --png FILE");
+  EditorReport report;
+  std::string error;
+  if (!renderEditor(options, report, error)) return failure(error);
+  for (const std::string& setting : report.applied.settings) std::printf("set       %s\n", setting.c_str());
+  std::printf("wrote %s: the editor, %d x %d pixels, after %d idle calls\n", options.png.c_str(), report.width,
+              report.height, options.ticks);
+  return 0;
+}
+
 int makeDemo(const std::vector<std::string>& args) {
   double seconds = 10.0;
   long long rate = 44100, channels = 2;
@@ -301,6 +356,7 @@ int main(int argc, char** argv) {
   }
   if (command == "info" && args.size() <= 1) return info(args.empty() ? defaultPlugin(argv[0]) : args[0]);
   if (command == "process") return process(args, defaultPlugin(argv[0]));
+  if (command == "editor") return editor(args, defaultPlugin(argv[0]));
   if (command == "make-demo") return makeDemo(args);
   if (command == "compare") return compare(args);
   usage(stderr);
