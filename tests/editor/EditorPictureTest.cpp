@@ -7,12 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "../gui/FrameFixture.h"
+#include "../gui/ReferencePicture.h"
 #include "EditorCommand.h"
 #include "PngFile.h"
 #include "editor/DynamicsEditor.h"
@@ -26,6 +25,8 @@
 
 namespace {
 
+using reference_picture::differences;
+
 constexpr int kTicks = 20;
 
 XfpWord XFP_CALL quietHost(EffectDescriptor*, std::int32_t opcode, std::int32_t, XfpWord, void*, float) {
@@ -33,56 +34,6 @@ XfpWord XFP_CALL quietHost(EffectDescriptor*, std::int32_t opcode, std::int32_t,
 }
 
 std::string referencePath() { return std::string(HD_TEST_SOURCE_DIR) + "/EditorPictureTest.ppm"; }
-
-void writeReference(const std::vector<platform::ColorRef>& drawn, int width, int height) {
-  std::FILE* f = std::fopen(referencePath().c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fprintf(f, "P6\n%d %d\n255\n", width, height);
-  for (platform::ColorRef c : drawn) {
-    const unsigned char rgb[3] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
-                                  static_cast<unsigned char>(c >> 16)};
-    std::fwrite(rgb, 1, 3, f);
-  }
-  std::fclose(f);
-}
-
-std::vector<platform::ColorRef> readReference(int width, int height) {
-  std::vector<platform::ColorRef> pixels;
-  std::FILE* f = std::fopen(referencePath().c_str(), "rb");
-  EXPECT_NE(f, nullptr) << referencePath();
-  if (!f) return pixels;
-  int w = 0, h = 0, max = 0;
-  const bool header = std::fscanf(f, "P6 %d %d %d", &w, &h, &max) == 3 && w == width && h == height;
-  std::fgetc(f);
-  std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
-  const bool complete = header && std::fread(rgb.data(), 1, rgb.size(), f) == rgb.size();
-  std::fclose(f);
-  EXPECT_TRUE(complete) << referencePath() << " is not a " << width << " x " << height << " picture";
-  if (!complete) return pixels;
-  for (std::size_t i = 0; i < rgb.size(); i += 3) pixels.push_back(platform::colorRef(rgb[i], rgb[i + 1], rgb[i + 2]));
-  return pixels;
-}
-
-// Pixels of drawn that differ from expected, outside the areas given; the
-// first few are reported.
-int differences(const std::vector<platform::ColorRef>& drawn, const std::vector<platform::ColorRef>& expected,
-                int width, const std::vector<Rect>& skipped, const char* what) {
-  if (drawn.size() != expected.size()) {
-    ADD_FAILURE() << what << ": " << drawn.size() << " pixels, expected " << expected.size();
-    return -1;
-  }
-  int different = 0;
-  for (std::size_t i = 0; i < drawn.size(); ++i) {
-    const Point at{static_cast<std::int32_t>(i % width), static_cast<std::int32_t>(i / width)};
-    bool inSkipped = false;
-    for (const Rect& r : skipped) inSkipped = inSkipped || r.contains(at);
-    if (inSkipped || drawn[i] == expected[i]) continue;
-    if (++different <= 10)
-      ADD_FAILURE() << what << ": pixel (" << at.x << ", " << at.y << ") is " << std::hex << drawn[i]
-                    << ", expected " << expected[i];
-  }
-  return different;
-}
 
 class EditorPicture : public HostWindowTest {
  protected:
@@ -122,9 +73,11 @@ TEST_F(EditorPicture, WineAndTheHeadlessBackendDrawTheSameEditor) {
   std::vector<platform::ColorRef> drawn;
   std::vector<Rect> textAreas;
   drawInProcess(drawn, textAreas);
-  const char* write = std::getenv("HD_WRITE_PICTURE");
-  if (write && std::string(write) == "1") writeReference(drawn, kWidth, kHeight);
-  EXPECT_EQ(differences(drawn, readReference(kWidth, kHeight), kWidth, textAreas, "in a window"), 0);
+  if (reference_picture::rewriteRequested("HD_WRITE_PICTURE"))
+    reference_picture::write(referencePath(), kWidth, kHeight, drawn);
+  EXPECT_EQ(differences(drawn, reference_picture::read(referencePath(), kWidth, kHeight), kWidth, textAreas,
+                        "in a window"),
+            0);
 }
 
 TEST_F(EditorPicture, TheReferenceHostShowsWhatTheEditorDraws) {
@@ -151,7 +104,9 @@ TEST_F(EditorPicture, TheReferenceHostShowsWhatTheEditorDraws) {
   ASSERT_EQ(height, kHeight);
   const std::vector<platform::ColorRef> picture(shown.begin(), shown.end());
   EXPECT_EQ(differences(picture, drawn, kWidth, {}, "through the host"), 0);
-  EXPECT_EQ(differences(picture, readReference(kWidth, kHeight), kWidth, textAreas, "against the reference"), 0);
+  EXPECT_EQ(differences(picture, reference_picture::read(referencePath(), kWidth, kHeight), kWidth, textAreas,
+                        "against the reference"),
+            0);
 }
 
 }  // namespace

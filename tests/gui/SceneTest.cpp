@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "ControlImages.h"
+#include "ReferencePicture.h"
 #include "Surface.h"
 #include "gui/Canvas.h"
 #include "gui/ImageResource.h"
@@ -49,33 +48,6 @@ void drawScene(Canvas& canvas) {
 
 std::string referencePath() { return std::string(HD_TEST_SOURCE_DIR) + "/SceneTest.ppm"; }
 
-bool readReference(std::vector<platform::ColorRef>& pixels) {
-  std::FILE* f = std::fopen(referencePath().c_str(), "rb");
-  if (!f) return false;
-  int w = 0, h = 0, max = 0;
-  const bool header = std::fscanf(f, "P6 %d %d %d", &w, &h, &max) == 3 && std::fgetc(f) != EOF;
-  bool ok = header && w == kWidth && h == kHeight && max == 255;
-  for (int i = 0; ok && i < kWidth * kHeight; ++i) {
-    unsigned char rgb[3];
-    ok = std::fread(rgb, 1, 3, f) == 3;
-    pixels.push_back(platform::colorRef(rgb[0], rgb[1], rgb[2]));
-  }
-  std::fclose(f);
-  return ok;
-}
-
-void writeReference(const std::vector<platform::ColorRef>& pixels) {
-  std::FILE* f = std::fopen(referencePath().c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
-  for (platform::ColorRef c : pixels) {
-    const unsigned char rgb[3] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
-                                  static_cast<unsigned char>(c >> 16)};
-    std::fwrite(rgb, 1, 3, f);
-  }
-  std::fclose(f);
-}
-
 TEST(Scene, EveryBackendDrawsTheReferenceImage) {
   control_images::install();
   Surface surface(kWidth, kHeight, platform::colorRef(40, 40, 40));
@@ -84,17 +56,10 @@ TEST(Scene, EveryBackendDrawsTheReferenceImage) {
     drawScene(canvas);
   }
   const std::vector<platform::ColorRef> drawn = surface.pixels();
-  const char* write = std::getenv("HD_WRITE_SCENE");
-  if (write && std::string(write) == "1") writeReference(drawn);
-
-  std::vector<platform::ColorRef> reference;
-  ASSERT_TRUE(readReference(reference)) << "cannot read " << referencePath();
-  int different = 0;
-  for (int i = 0; i < kWidth * kHeight; ++i)
-    if (drawn[i] != reference[i] && ++different <= 10)
-      ADD_FAILURE() << "pixel (" << i % kWidth << ", " << i / kWidth << ") is " << std::hex << drawn[i]
-                    << ", the reference has " << reference[i];
-  EXPECT_EQ(different, 0);
+  if (reference_picture::rewriteRequested("HD_WRITE_SCENE"))
+    reference_picture::write(referencePath(), kWidth, kHeight, drawn);
+  const auto reference = reference_picture::read(referencePath(), kWidth, kHeight);
+  EXPECT_EQ(reference_picture::differences(drawn, reference, kWidth, {}, "the scene"), 0);
 }
 
 }  // namespace
