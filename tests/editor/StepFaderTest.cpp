@@ -127,19 +127,9 @@ class StepFaderClickTest : public StepFaderTest {
     fader.handleMouseDown(&canvas, &press);
   }
 
-  // The pointer goes through moves one pass after another; the button is let go
-  // once the pass of the last one is done.
   void drag(TestStepFader& fader, Point press, const std::vector<Point>& moves) {
     listener.values.clear();
-    fader.pumps = 0;
-    holdKeys(kMouseLeft);
-    movePointer(press);
-    const int n = int(moves.size());
-    fader.onPump = [&moves, n](int pump) {
-      if (pump <= n) movePointer(moves[pump - 1]);
-      if (pump == n + 2) holdKeys(0);
-    };
-    fader.handleMouseDown(&canvas, &press);
+    dragThrough(fader, canvas, press, moves);
   }
 
   Surface surface{120, 360, kUntouched};

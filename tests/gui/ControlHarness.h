@@ -48,4 +48,20 @@ inline void holdKeys(int state) {
 }
 
 inline void movePointer(const Point& p) { platform::headless::setCursorScreenPosition({p.x, p.y}); }
+
+// A drag with the left button from press: the pointer goes through moves one
+// pass of the control's drag loop after another, and the button is let go once
+// the pass of the last one is done.
+template <typename Control>
+void dragThrough(PumpCounting<Control>& control, Canvas& canvas, Point press, const std::vector<Point>& moves) {
+  control.pumps = 0;
+  holdKeys(kMouseLeft);
+  movePointer(press);
+  const int n = int(moves.size());
+  control.onPump = [&moves, n](int pump) {
+    if (pump <= n) movePointer(moves[pump - 1]);
+    if (pump == n + 2) holdKeys(0);
+  };
+  control.handleMouseDown(&canvas, &press);
+}
 #endif
