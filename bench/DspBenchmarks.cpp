@@ -12,9 +12,9 @@
 #include "dsp/Compressor.h"
 #include "dsp/Gate.h"
 #include "dsp/Limiter.h"
-#include "dsp/ProcessingChain.h"
 #include "dsp/SoftClipper.h"
 #include "effect/DynamicsParameterTable.h"
+#include "effect/ProcessingChain.h"
 
 namespace {
 

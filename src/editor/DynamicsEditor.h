@@ -6,7 +6,7 @@
 #include "dsp/SlewLimiter.h"
 #include "editor/ValueDelayLine.h"
 #include "gui/ControlListener.h"
-#include "shell/EditorBase.h"
+#include "gui/EditorBase.h"
 
 class BitmapSet;
 class ControlBase;

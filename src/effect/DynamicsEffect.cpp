@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dsp/ProcessingChain.h"
 #include "editor/DynamicsEditor.h"
 #include "effect/DynamicsParameterTable.h"
+#include "effect/ProcessingChain.h"
 #include "effect/ProgramBank.h"
 #include "shell/Opcodes.h"
 

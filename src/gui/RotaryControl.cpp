@@ -6,7 +6,7 @@
 #include "gui/ControlListener.h"
 #include "gui/DragTracking.h"
 #include "gui/ImageResource.h"
-#include "shell/ToolkitEditor.h"
+#include "gui/ToolkitEditor.h"
 
 namespace {
 

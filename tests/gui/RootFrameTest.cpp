@@ -6,10 +6,10 @@
 #include "FrameFixture.h"
 #include "Surface.h"
 #include "gui/EditBoxColors.h"
+#include "gui/EditorBase.h"
 #include "gui/FrameLink.h"
 #include "gui/ImageResource.h"
 #include "platform/Graphics.h"
-#include "shell/EditorBase.h"
 #include "shell/EffectBase.h"
 #include "shell/Opcodes.h"
 #ifndef _WIN32

@@ -11,7 +11,7 @@
 #include "gui/Canvas.h"
 #include "gui/ImageResource.h"
 #include "gui/RotaryControl.h"
-#include "shell/ToolkitEditor.h"
+#include "gui/ToolkitEditor.h"
 #ifndef _WIN32
 #include "gui/RootFrame.h"
 #include "shell/EditorCore.h"

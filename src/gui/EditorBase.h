@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ToolkitEditor.h"
+#include "gui/ToolkitEditor.h"
 
 // The editor base every editor of the plug-in derives from: adds the three texts
 // of the caption panel.

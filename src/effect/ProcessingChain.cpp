@@ -1,4 +1,4 @@
-#include "dsp/ProcessingChain.h"
+#include "effect/ProcessingChain.h"
 
 #include <cmath>
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "dsp/ProcessingChain.h"
 #include "effect/DynamicsParameterTable.h"
+#include "effect/ProcessingChain.h"
 
 namespace {
 

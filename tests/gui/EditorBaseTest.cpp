@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/EditorBase.h"
+#include "gui/EditorBase.h"
 #include "shell/EffectBase.h"
 #include "shell/Opcodes.h"
 #if !defined(_WIN32)

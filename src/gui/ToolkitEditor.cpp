@@ -1,4 +1,4 @@
-#include "shell/ToolkitEditor.h"
+#include "gui/ToolkitEditor.h"
 
 #include "gui/Geometry.h"
 #include "gui/RootFrame.h"

@@ -4,8 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "dsp/ProcessingChain.h"
 #include "effect/DynamicsParameterTable.h"
+#include "effect/ProcessingChain.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <new>
 #include <vector>
 
-#include "dsp/ProcessingChain.h"
 #include "effect/DynamicsParameterTable.h"
+#include "effect/ProcessingChain.h"
 
 namespace {
 std::atomic<bool> counting{false};

@@ -1,4 +1,4 @@
-#include "shell/EditorBase.h"
+#include "gui/EditorBase.h"
 
 #include <cstring>
 
