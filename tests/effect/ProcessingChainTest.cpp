@@ -105,6 +105,44 @@ TEST(ProcessingChain, TheDelayIsTheReportedLatencyWhicheverStagesRun) {
   EXPECT_EQ(r.chain.latency(), 1212);
 }
 
+// Rates at which some look-ahead lines would be shorter than one frame (below
+// 500 Hz, and below 100 Hz for the auto level's), at which the limiter's line
+// is too short for a ramp (below 1500 Hz), and ordinary ones.
+const double kOddRates[] = {0.5, 1.0, 100.0, 499.0, 500.0, 1000.0, 1499.0, 1500.0, 8000.0, 44100.0, 384000.0};
+
+void switchEverything(Runner& r, float stages) {
+  for (int id : {kParamAGOn, kParamALOn, kParamCOn, kParamSCOn, kParamLOn}) r.set(id, stages);
+  r.set(kParamOnOff, 1.0f);
+  r.set(kParamAGMode, 1.0f);
+}
+
+TEST(ProcessingChain, AnImpulseComesOutAfterTheReportedLatencyAtAnyRate) {
+  for (double rate : kOddRates)
+    for (float stages : {0.0f, 1.0f}) {
+      Runner r(2, rate);
+      switchEverything(r, stages);
+      const int latency = r.chain.latency();
+      std::vector<std::vector<float>> input(2, std::vector<float>(static_cast<std::size_t>(latency) + 1024, 0.0f));
+      input[0][0] = input[1][0] = 0.5f;
+      const auto out = r.run(input, 512);
+      std::vector<int> sounding;
+      for (std::size_t i = 0; i < out[0].size(); ++i)
+        if (out[0][i] != 0.0f || out[1][i] != 0.0f) sounding.push_back(static_cast<int>(i));
+      EXPECT_EQ(sounding, std::vector<int>{latency}) << rate << " Hz, stages " << stages;
+    }
+}
+
+TEST(ProcessingChain, LoudNoiseStaysFiniteAndWithinFullScaleAtAnyRate) {
+  const auto input = noise(2, 6000, 4.0f);
+  for (double rate : kOddRates) {
+    Runner r(2, rate);
+    switchEverything(r, 1.0f);
+    const auto out = r.run(input, 700);
+    for (const auto& ch : out)
+      for (float v : ch) ASSERT_TRUE(std::fabs(v) <= 1.0f) << rate << " Hz gives " << v;
+  }
+}
+
 TEST(ProcessingChain, MonoAndStereoChainsAgreeOnIdenticalChannels) {
   const auto mono = noise(1, 8000, 1.2f);
   const std::vector<std::vector<float>> stereo = {mono[0], mono[0]};
