@@ -68,12 +68,16 @@ void Limiter::selectRoutine() {
 }
 
 void Limiter::reset() {
+  restart();
+  delay_.reset();
+}
+
+void Limiter::restart() {
   peakHold_ = kLevelFloor;
   counter_ = 0.0f;
   gain_ = 1.0;
   targetGain_ = 1.0;
   rampStart_ = 1.0;
-  delay_.reset();
   holdCounter_ = 0;
   active_ = 0;
   autoCount_ = 0;
