@@ -1,5 +1,6 @@
 // Nanoseconds per frame of the whole plug-in, stereo at 44.1 kHz with every
-// stage on and the key filtered: the processing chain called directly, and the
+// stage on and the key filtered: each stage alone (the key filters as the chain
+// runs them, both in one pass), the processing chain called directly, and the
 // plug-in library loaded and driven through its binary interface exactly as a
 // host does, at several host block sizes. A plain timing loop, so that the same
 // program builds for every target (Google Benchmark is not there for the
@@ -20,6 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "dsp/AutoLevel.h"
+#include "dsp/ButterworthFilter.h"
+#include "dsp/Compressor.h"
+#include "dsp/Gate.h"
+#include "dsp/Limiter.h"
+#include "dsp/SoftClipper.h"
 #include "effect/DynamicsParameterTable.h"
 #include "effect/ProcessingChain.h"
 #include "platform/DynamicLibrary.h"
@@ -33,7 +40,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kChannels = 2;
 // Frames processed per repetition: long enough that the clock's resolution
 // does not matter, short enough that repetitions stay quick.
-constexpr int kFramesPerRun = 1 << 19;
+constexpr int kFramesPerRun = 1 << 18;
 
 // Programme-like material, loud enough that every stage works: two detuned
 // partials with a slow swell and a high one.
@@ -102,6 +109,49 @@ Figures chainFigures(int repetitions) {
   });
 }
 
+// One stage alone over one internal block of the same material, stereo.
+template <typename Process>
+Figures stageFigures(int repetitions, Process process) {
+  auto input = programme(dsp::ProcessingChain::kBlockSize);
+  std::vector<std::vector<float>> output(kChannels, std::vector<float>(dsp::ProcessingChain::kBlockSize));
+  const float* in[kChannels] = {input[0].data(), input[1].data()};
+  float* out[kChannels] = {output[0].data(), output[1].data()};
+  return measure(repetitions, [&] {
+    for (int done = 0; done < kFramesPerRun; done += dsp::ProcessingChain::kBlockSize)
+      process(in, out, dsp::ProcessingChain::kBlockSize);
+    return static_cast<long long>(kFramesPerRun);
+  });
+}
+
+void stageRows(const std::string& build, int repetitions) {
+  const float rate = static_cast<float>(kRate);
+  dsp::ButterworthFilter low(kChannels, rate, dsp::ButterworthFilter::kLowPass, 5000.0, 0.0, 2);
+  dsp::ButterworthFilter high(kChannels, rate, dsp::ButterworthFilter::kHighPass, 0.0, 500.0, 2);
+  row(build, "keyfilters", dsp::ProcessingChain::kBlockSize,
+      stageFigures(repetitions, [&](const float* const* in, float* const* out, int n) {
+        dsp::ButterworthFilter::processCascade(low, high, in, out, n);
+      }));
+  dsp::Gate gate(kChannels, rate, 1.0f, 10.0f, 10, 0.8f);
+  gate.setThreshold(-30.0f);
+  row(build, "gate", dsp::ProcessingChain::kBlockSize,
+      stageFigures(repetitions, [&](const float* const* in, float* const* out, int n) { gate.process(in, out, in, n); }));
+  dsp::AutoLevel level(kChannels, rate, 10000.0f, 0.01f, 30, 0.8f);
+  row(build, "autolevel", dsp::ProcessingChain::kBlockSize,
+      stageFigures(repetitions, [&](const float* const* in, float* const* out, int n) { level.process(in, out, n); }));
+  dsp::Compressor compressor(kChannels, rate, 10.0f, 100.0f, 30, 0.8f);
+  compressor.setThreshold(-20.0f);
+  compressor.setRatio(4.0f);
+  row(build, "compressor", dsp::ProcessingChain::kBlockSize,
+      stageFigures(repetitions, [&](const float* const* in, float* const* out, int n) { compressor.process(in, out, n); }));
+  dsp::SoftClipper clipper(kChannels);
+  row(build, "softclipper", dsp::ProcessingChain::kBlockSize,
+      stageFigures(repetitions, [&](const float* const* in, float* const* out, int n) { clipper.process(in, out, n); }));
+  dsp::Limiter limiter(kChannels, rate, 1.0f);
+  limiter.setThreshold(-6.025f);
+  row(build, "limiter", dsp::ProcessingChain::kBlockSize,
+      stageFigures(repetitions, [&](const float* const* in, float* const* out, int n) { limiter.process(in, out, n); }));
+}
+
 XfpWord XFP_CALL host(EffectDescriptor*, std::int32_t opcode, std::int32_t, XfpWord, void*, float) {
   return opcode == kHostVersion ? 2200 : 0;
 }
@@ -118,6 +168,7 @@ int main(int argc, char** argv) {
   const std::string build = argc > 2 ? argv[2] : "native";
   const int repetitions = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
 
+  stageRows(build, repetitions);
   row(build, "chain", dsp::ProcessingChain::kBlockSize, chainFigures(repetitions));
 
   std::string error;

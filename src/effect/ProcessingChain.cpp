@@ -64,7 +64,7 @@ void ProcessingChain::process(float* const* inputs, float* const* outputs, std::
 // passes the audio through its own look-ahead line, so the audio in flight
 // comes out whichever way a switch goes.
 void ProcessingChain::processBlock(float* const* in, float* const* out) {
-  for (std::int32_t c = 0; c < inputCount(); ++c) dropWild(in[c], kBlockSize, kLargestSample);
+  for (std::int32_t c = 0; c < inputCount(); ++c) dropWild(in[c], blockSize(), kLargestSample);
   const bool active = !on(bypass_) && on(onOff_);
 
   if (active && on(gateOn_)) {
