@@ -144,9 +144,23 @@ void ProcessingChain::reset() {
   clear();
 }
 
+// Whether every change the store counts is one that the chain leaves alone:
+// the meter values and the data block, which it never takes (their flags stay
+// set once a host or a rebuild has set them), and a compressor release time
+// that waits while the automatic release runs. Then there is nothing to take,
+// and the host's every call need not visit the whole table.
+bool ProcessingChain::onlyLeftAlone(ParameterStore& store, std::int32_t changed) {
+  std::int32_t left = 0;
+  for (std::int32_t id : {kParamLimit, kParamData, kParamCVu, kParamSoftClip, kParamAGVu})
+    if (store.isChanged(id)) ++left;
+  if (store.isChanged(kParamCRelease) && peek(store, kParamCAuto) != 0.0f) ++left;
+  return left == changed;
+}
+
 void ProcessingChain::applyParameters(ParameterStore& store) {
-  if (store.changedCount() <= 0) return;
-  
+  const std::int32_t changed = store.changedCount();
+  if (changed <= 0 || onlyLeftAlone(store, changed)) return;
+
 
   if (store.isChanged(kParamAGOn)) {
     gateOn_ = take(store, kParamAGOn);

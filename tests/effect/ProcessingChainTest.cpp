@@ -261,6 +261,23 @@ TEST(ProcessingChain, ReleaseChangedWhileAutomaticWaitsUntilAutomaticIsOff) {
   EXPECT_NEAR(r.store.peekValue(kParamCRelease), 500.0f, 0.2f);
 }
 
+// The meter values, the data block and a waiting release stay changed for
+// good; a change beside them must still be taken.
+TEST(ProcessingChain, AChangeArrivesBesideTheChangesTheChainLeavesAlone) {
+  Runner r(2);
+  r.store.setValue(kParamCVu, -3.0f);
+  r.set(kParamCRelease, 500.0f);  // waits: the automatic release is on
+  r.chain.applyParameters(r.store);
+  const int left = r.store.changedCount();
+  ASSERT_GT(left, 1);
+  for (int id : {kParamCMakeUp, kParamAGOn, kParamBypass}) {
+    r.set(id, 1.0f);
+    r.chain.applyParameters(r.store);
+    EXPECT_FALSE(r.store.isChanged(id)) << id;
+    EXPECT_EQ(r.store.changedCount(), left) << id;
+  }
+}
+
 TEST(ProcessingChain, AutoLevelModeOtherThanItsThreeStepsChangesNothing) {
   const auto input = noise(1, 30000, 0.05f);
   Runner a(1), b(1);
