@@ -67,7 +67,7 @@ void BlockAdapter::transferChannels(std::int32_t inChannels, std::int32_t outCha
                                     std::int32_t frames) {
   // A host block that leaves the internal block unfinished, as every small one
   // mostly does: the frames are exchanged and nothing else happens.
-  if (frames < blockSize_ - fillPosition_) {
+  if (frames > 0 && frames < blockSize_ - fillPosition_) {
     exchange<kInterleaveChannels>(inChannels, outChannels, inputs, outputs, frames);
     fillPosition_ += frames;
     return;
