@@ -32,20 +32,25 @@ std::int32_t truncated(float value) { return static_cast<std::int32_t>(value); }
 // so it cannot latch a detector or a filter's history.
 constexpr float kLargestSample = 1e9f;
 
+// The effect builds chains for whole hertz, so a rate below 1 Hz arrives as 0,
+// for which no filter can be designed; such a chain runs as at 1 Hz, where
+// every look-ahead line is one frame long already.
+double usableRate(double sampleRate) { return sampleRate >= 1.0 ? sampleRate : 1.0; }
+
 }  // namespace
 
 ProcessingChain::ProcessingChain(std::int32_t inputCount, double sampleRate, std::int32_t outputCount)
     : BlockAdapter(inputCount, outputCount == 0 ? inputCount : outputCount, kBlockSize),
-      sampleRate_(sampleRate),
-      gate_(inputCount, static_cast<float>(sampleRate), 1.0f, 10.0f, 10, 0.8f),
-      keyLowPass_(inputCount, static_cast<float>(sampleRate), ButterworthFilter::kLowPass, 5000.0, 0.0, 2),
-      keyHighPass_(inputCount, static_cast<float>(sampleRate), ButterworthFilter::kHighPass, 0.0, 500.0, 2),
+      sampleRate_(usableRate(sampleRate)),
+      gate_(inputCount, static_cast<float>(sampleRate_), 1.0f, 10.0f, 10, 0.8f),
+      keyLowPass_(inputCount, static_cast<float>(sampleRate_), ButterworthFilter::kLowPass, 5000.0, 0.0, 2),
+      keyHighPass_(inputCount, static_cast<float>(sampleRate_), ButterworthFilter::kHighPass, 0.0, 500.0, 2),
       frequencyMap_(RangeMap::kLogarithmic, 20.0f, 10000.0f, 20.0f, 10000.0f),
-      autoLevel_(inputCount, static_cast<float>(sampleRate), 10000.0f, 0.01f, 30, 0.8f),
-      compressor_(inputCount, static_cast<float>(sampleRate), 10.0f, 100.0f, 30, 0.8f),
+      autoLevel_(inputCount, static_cast<float>(sampleRate_), 10000.0f, 0.01f, 30, 0.8f),
+      compressor_(inputCount, static_cast<float>(sampleRate_), 10.0f, 100.0f, 30, 0.8f),
       releaseSlew_(500.0f, 50.0f),
       softClipper_(inputCount),
-      limiter_(inputCount, static_cast<float>(sampleRate), 1.0f),
+      limiter_(inputCount, static_cast<float>(sampleRate_), 1.0f),
       keyMeasures_(static_cast<std::size_t>(inputCount)) {
   keyLowPass_.reset();
   keyHighPass_.reset();

@@ -107,8 +107,9 @@ TEST(ProcessingChain, TheDelayIsTheReportedLatencyWhicheverStagesRun) {
 
 // Rates at which some look-ahead lines would be shorter than one frame (below
 // 500 Hz, and below 100 Hz for the auto level's), at which the limiter's line
-// is too short for a ramp (below 1500 Hz), and ordinary ones.
-const double kOddRates[] = {0.5, 1.0, 100.0, 499.0, 500.0, 1000.0, 1499.0, 1500.0, 8000.0, 44100.0, 384000.0};
+// is too short for a ramp (below 1500 Hz), and ordinary ones; 0 Hz is what a
+// rate below 1 Hz becomes when the effect takes whole hertz.
+const double kOddRates[] = {0.0, 0.5, 1.0, 100.0, 499.0, 500.0, 1000.0, 1499.0, 1500.0, 8000.0, 44100.0, 384000.0};
 
 void switchEverything(Runner& r, float stages) {
   for (int id : {kParamAGOn, kParamALOn, kParamCOn, kParamSCOn, kParamLOn}) r.set(id, stages);
@@ -134,13 +135,15 @@ TEST(ProcessingChain, AnImpulseComesOutAfterTheReportedLatencyAtAnyRate) {
 
 TEST(ProcessingChain, LoudNoiseStaysFiniteAndWithinFullScaleAtAnyRate) {
   const auto input = noise(2, 6000, 4.0f);
-  for (double rate : kOddRates) {
-    Runner r(2, rate);
-    switchEverything(r, 1.0f);
-    const auto out = r.run(input, 700);
-    for (const auto& ch : out)
-      for (float v : ch) ASSERT_TRUE(std::fabs(v) <= 1.0f) << rate << " Hz gives " << v;
-  }
+  for (double rate : kOddRates)
+    for (float mode : {1.0f, 2.0f}) {
+      Runner r(2, rate);
+      switchEverything(r, 1.0f);
+      r.set(kParamAGMode, mode);
+      const auto out = r.run(input, 700);
+      for (const auto& ch : out)
+        for (float v : ch) ASSERT_TRUE(std::fabs(v) <= 1.0f) << rate << " Hz, key mode " << mode << " gives " << v;
+    }
 }
 
 TEST(ProcessingChain, MonoAndStereoChainsAgreeOnIdenticalChannels) {
