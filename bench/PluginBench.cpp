@@ -81,7 +81,7 @@ Figures measure(int repetitions, Run run) {
 
 void row(const std::string& build, const char* what, int block, Figures f) {
   const double realTime = 1e9 / kRate / f.median;
-  std::printf("%-8s %-12s %6d %10.2f %10.2f %10.0f\n", build.c_str(), what, block, f.minimum, f.median, realTime);
+  std::printf("%-8s %-14s %6d %10.2f %10.2f %10.0f\n", build.c_str(), what, block, f.minimum, f.median, realTime);
   std::fflush(stdout);
 }
 
