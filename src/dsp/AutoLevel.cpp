@@ -31,13 +31,17 @@ void AutoLevel::setSlowTime(float milliseconds) {
 }
 
 void AutoLevel::reset() {
+  restart();
+  delay_.reset();
+}
+
+void AutoLevel::restart() {
   gain_ = 1.0f;
   targetGain_ = 1.0f;
   level_ = kLevelFloor;
   heldPeak_ = kLevelFloor;
   detector_.reset();
   updateCounter_ = 0;
-  delay_.reset();
 }
 
 void AutoLevel::process(const float* const* in, float* const* out, std::int32_t frames) {

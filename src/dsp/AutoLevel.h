@@ -31,6 +31,15 @@ class AutoLevel {
   void setDecayFactor(float factor) { decayFactor_ = factor; }
   void setThreshold(float decibels) { threshold_ = decibels; }
   void reset();
+  // reset, except that the audio in the look-ahead line stays and comes out in
+  // turn: the chain restarts a stage this way when a switch changes, so that
+  // switching never drops the audio in flight.
+  void restart();
+  // The look-ahead line alone, as a plain delay of latency() frames, while the
+  // stage does not run; in and out may be the same blocks.
+  void passThrough(const float* const* in, float* const* out, std::int32_t frames) {
+    delay_.delay(in, out, channels_, frames);
+  }
   std::int32_t latency() const { return delay_.latency(); }
   // in and out may be the same blocks.
   void process(const float* const* in, float* const* out, std::int32_t frames);

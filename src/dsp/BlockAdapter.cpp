@@ -39,32 +39,46 @@ void BlockAdapter::clear() {
 
 void BlockAdapter::processBlock(float* const*, float* const*) {}
 
-// Exchanges frames with the host through the internal blocks. With
-// kInterleaveChannels each channel's input is copied before its output, so a
-// host output aliasing the same channel's input is safe; otherwise all inputs
-// are copied before any output.
+// Copies n frames of the host's inputs into the internal blocks at the fill
+// position and as many of the finished output out. With kInterleaveChannels
+// each channel's input is copied before its output, so a host output aliasing
+// the same channel's input is safe; otherwise all inputs are copied before any
+// output.
+template <bool kInterleaveChannels>
+void BlockAdapter::exchange(std::int32_t inChannels, std::int32_t outChannels, float* const* inputs,
+                            float* const* outputs, std::int32_t n) {
+  const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
+  if (kInterleaveChannels) {
+    for (std::int32_t c = 0; c < inChannels; ++c) {
+      std::memcpy(inputBlocks_[c] + fillPosition_, inputs[c], bytes);
+      std::memcpy(outputs[c], outputBlocks_[c] + fillPosition_, bytes);
+    }
+  } else {
+    for (std::int32_t c = 0; c < inChannels; ++c) std::memcpy(inputBlocks_[c] + fillPosition_, inputs[c], bytes);
+    for (std::int32_t c = 0; c < outChannels; ++c) std::memcpy(outputs[c], outputBlocks_[c] + fillPosition_, bytes);
+  }
+}
+
+// Exchanges frames with the host through the internal blocks, processing each
+// block as it fills.
 template <bool kInterleaveChannels>
 void BlockAdapter::transferChannels(std::int32_t inChannels, std::int32_t outChannels,
                                     float* const* inputs, float* const* outputs,
                                     std::int32_t frames) {
+  // A host block that leaves the internal block unfinished, as every small one
+  // mostly does: the frames are exchanged and nothing else happens.
+  if (frames > 0 && frames < blockSize_ - fillPosition_) {
+    exchange<kInterleaveChannels>(inChannels, outChannels, inputs, outputs, frames);
+    fillPosition_ += frames;
+    return;
+  }
   for (std::int32_t c = 0; c < inChannels; ++c) hostInputs_[c] = inputs[c];
   for (std::int32_t c = 0; c < outChannels; ++c) hostOutputs_[c] = outputs[c];
 
   while (frames > 0) {
     const std::int32_t room = blockSize_ - fillPosition_;
     const std::int32_t n = frames < room ? frames : room;
-    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
-    if (kInterleaveChannels) {
-      for (std::int32_t c = 0; c < inChannels; ++c) {
-        std::memcpy(inputBlocks_[c] + fillPosition_, hostInputs_[c], bytes);
-        std::memcpy(hostOutputs_[c], outputBlocks_[c] + fillPosition_, bytes);
-      }
-    } else {
-      for (std::int32_t c = 0; c < inChannels; ++c)
-        std::memcpy(inputBlocks_[c] + fillPosition_, hostInputs_[c], bytes);
-      for (std::int32_t c = 0; c < outChannels; ++c)
-        std::memcpy(hostOutputs_[c], outputBlocks_[c] + fillPosition_, bytes);
-    }
+    exchange<kInterleaveChannels>(inChannels, outChannels, hostInputs_.data(), hostOutputs_.data(), n);
     if (n < room) {
       fillPosition_ += n;
       return;

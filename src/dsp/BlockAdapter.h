@@ -36,6 +36,9 @@ class BlockAdapter {
 
  private:
   template <bool kInterleaveChannels>
+  void exchange(std::int32_t inChannels, std::int32_t outChannels, float* const* inputs, float* const* outputs,
+                std::int32_t n);
+  template <bool kInterleaveChannels>
   void transferChannels(std::int32_t inChannels, std::int32_t outChannels, float* const* inputs,
                         float* const* outputs, std::int32_t frames);
 

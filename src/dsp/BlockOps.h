@@ -42,6 +42,22 @@ inline void peakPowers(const float* const* x, int channels, int offset, int fram
   }
 }
 
+// Replaces every sample that is not a number, infinite, or larger in
+// magnitude than bound by 0, in place; every other sample keeps its bits.
+// "|x| <= bound" is false for a sample that is not a number.
+inline void dropWild(float* x, int frames, float bound) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 limit = _mm_set1_ps(bound);
+  for (; i + 4 <= frames; i += 4) {
+    const __m128 v = _mm_loadu_ps(x + i);
+    _mm_storeu_ps(x + i, _mm_and_ps(v, _mm_cmple_ps(_mm_and_ps(v, magnitude), limit)));
+  }
+#endif
+  for (; i < frames; ++i) x[i] = std::fabs(x[i]) <= bound ? x[i] : 0.0f;
+}
+
 // y[i] = g[i] * y[i].
 inline void applyGain(const float* g, float* y, int frames) {
   int i = 0;

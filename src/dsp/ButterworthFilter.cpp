@@ -350,7 +350,15 @@ void ButterworthFilter::process(const float* const* in, float* const* out, int f
 
 void ButterworthFilter::processCascade(ButterworthFilter& first, ButterworthFilter& second, const float* const* in,
                                        float* const* out, int frames) {
-  if (first.coefficientCount_ != 3 || second.coefficientCount_ != 3 || first.sections_ != 1 ||
+#if defined(__i386__)
+  // With eight vector registers the two filters' histories and coefficients do
+  // not fit at once, and the histories spill inside the loop; one after the
+  // other each filter keeps its history in registers, which is faster there.
+  constexpr bool kOnePass = false;
+#else
+  constexpr bool kOnePass = true;
+#endif
+  if (!kOnePass || first.coefficientCount_ != 3 || second.coefficientCount_ != 3 || first.sections_ != 1 ||
       second.sections_ != 1 || first.channels_ != second.channels_) {
     first.process(in, out, frames);
     second.process(out, out, frames);

@@ -73,11 +73,15 @@ void Compressor::selectRoutine() {
 }
 
 void Compressor::reset() {
+  restart();
+  delay_.reset();
+}
+
+void Compressor::restart() {
   detector_.reset();
   gainChange_ = 0.0;
   gain_ = 1.0f;
   targetGain_ = 1.0f;
-  delay_.reset();
   holdCounter_ = 0;
   overCount_ = 0;
 }

@@ -20,9 +20,12 @@ namespace dsp {
 class DelayLine {
  public:
   // L = trunc(fs * seconds), the product in double precision; seconds is the
-  // float nearest the stage's look-ahead time.
+  // float nearest the stage's look-ahead time. At rates so low that this is
+  // less than one frame the line keeps one slot: it then delays by nothing,
+  // which is still its latency.
   void allocate(int channels, float sampleRate, float seconds) {
-    allocateFrames(channels, static_cast<int>(static_cast<double>(sampleRate) * static_cast<double>(seconds)));
+    const double frames = static_cast<double>(sampleRate) * static_cast<double>(seconds);
+    allocateFrames(channels, frames >= 1.0 ? static_cast<int>(frames) : 1);
   }
 
   void allocateFrames(int channels, int length) {

@@ -83,10 +83,14 @@ void Gate::selectRoutine() {
 }
 
 void Gate::reset() {
+  restart();
+  delay_.reset();
+}
+
+void Gate::restart() {
   gain_ = 1.0f;
   targetGain_ = 1.0f;
   detector_.reset();
-  delay_.reset();
   holdCounter_ = 0;
   fallRate_ = 0.0;
   previousLevel_ = static_cast<double>(kLevelFloor);

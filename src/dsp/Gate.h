@@ -25,6 +25,15 @@ class Gate {
   void setPredict(bool on);
   void setListen(bool on);
   void reset();
+  // reset, except that the audio in the look-ahead line stays and comes out in
+  // turn: the chain restarts a stage this way when a switch changes, so that
+  // switching never drops the audio in flight.
+  void restart();
+  // The look-ahead line alone, as a plain delay of latency() frames, while the
+  // stage does not run; in and out may be the same blocks.
+  void passThrough(const float* const* in, float* const* out, int frames) {
+    delay_.delay(in, out, channels_, frames);
+  }
 
   // The release time the current release coefficient stands for, in ms.
   float currentReleaseTime() const;

@@ -30,8 +30,10 @@ Limiter::Limiter(std::int32_t channels, float sampleRate, float releaseMilliseco
   delay_.allocate(channels, sampleRate, kLookAheadSeconds);
   holdSamples_ = delay_.length();
   // A ramp takes L - 2 samples, one less than the delay, so the peak that set
-  // the target leaves the line with the full reduction applied.
-  rampStep_ = 1.0 / static_cast<double>(delay_.length() - 2);
+  // the target leaves the line with the full reduction applied. A line of
+  // fewer than three slots (rates below 1500 Hz) has no time for a ramp: the
+  // gain then arrives in one step, and the final clip holds the ceiling.
+  rampStep_ = 1.0 / static_cast<double>(std::max(delay_.length() - 2, 1));
   setThreshold(0.0f);
   reset();
 }
@@ -66,12 +68,16 @@ void Limiter::selectRoutine() {
 }
 
 void Limiter::reset() {
+  restart();
+  delay_.reset();
+}
+
+void Limiter::restart() {
   peakHold_ = kLevelFloor;
   counter_ = 0.0f;
   gain_ = 1.0;
   targetGain_ = 1.0;
   rampStart_ = 1.0;
-  delay_.reset();
   holdCounter_ = 0;
   active_ = 0;
   autoCount_ = 0;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dsp/BlockOps.h"
+
 #include "effect/DynamicsParameterTable.h"
 #include "effect/ParameterStore.h"
 
@@ -24,26 +26,34 @@ float take(ParameterStore& store, std::int32_t id) { return limited(store, id, s
 float peek(ParameterStore& store, std::int32_t id) { return limited(store, id, store.peekValue(id)); }
 std::int32_t truncated(float value) { return static_cast<std::int32_t>(value); }
 
+// No real signal comes near this (+180 dB over full scale), and below it no
+// stage's arithmetic overflows, whatever the gains: a sample beyond it, or one
+// that is not a finite number, is taken as silence before it reaches a stage,
+// so it cannot latch a detector or a filter's history.
+constexpr float kLargestSample = 1e9f;
+
+// The effect builds chains for whole hertz, so a rate below 1 Hz arrives as 0,
+// for which no filter can be designed; such a chain runs as at 1 Hz, where
+// every look-ahead line is one frame long already.
+double usableRate(double sampleRate) { return sampleRate >= 1.0 ? sampleRate : 1.0; }
+
 }  // namespace
 
 ProcessingChain::ProcessingChain(std::int32_t inputCount, double sampleRate, std::int32_t outputCount)
     : BlockAdapter(inputCount, outputCount == 0 ? inputCount : outputCount, kBlockSize),
-      sampleRate_(sampleRate),
-      gate_(inputCount, static_cast<float>(sampleRate), 1.0f, 10.0f, 10, 0.8f),
-      keyLowPass_(inputCount, static_cast<float>(sampleRate), ButterworthFilter::kLowPass, 5000.0, 0.0, 2),
-      keyHighPass_(inputCount, static_cast<float>(sampleRate), ButterworthFilter::kHighPass, 0.0, 500.0, 2),
+      sampleRate_(usableRate(sampleRate)),
+      gate_(inputCount, static_cast<float>(sampleRate_), 1.0f, 10.0f, 10, 0.8f),
+      keyLowPass_(inputCount, static_cast<float>(sampleRate_), ButterworthFilter::kLowPass, 5000.0, 0.0, 2),
+      keyHighPass_(inputCount, static_cast<float>(sampleRate_), ButterworthFilter::kHighPass, 0.0, 500.0, 2),
       frequencyMap_(RangeMap::kLogarithmic, 20.0f, 10000.0f, 20.0f, 10000.0f),
-      autoLevel_(inputCount, static_cast<float>(sampleRate), 10000.0f, 0.01f, 30, 0.8f),
-      compressor_(inputCount, static_cast<float>(sampleRate), 10.0f, 100.0f, 30, 0.8f),
+      autoLevel_(inputCount, static_cast<float>(sampleRate_), 10000.0f, 0.01f, 30, 0.8f),
+      compressor_(inputCount, static_cast<float>(sampleRate_), 10.0f, 100.0f, 30, 0.8f),
       releaseSlew_(500.0f, 50.0f),
       softClipper_(inputCount),
-      limiter_(inputCount, static_cast<float>(sampleRate), 1.0f),
+      limiter_(inputCount, static_cast<float>(sampleRate_), 1.0f),
       keyMeasures_(static_cast<std::size_t>(inputCount)) {
   keyLowPass_.reset();
   keyHighPass_.reset();
-  const std::int32_t lengths[kDelayingStages] = {gate_.latency() + 1, autoLevel_.latency() + 1,
-                                                 compressor_.latency() + 1, limiter_.latency() + 1};
-  for (std::size_t s = 0; s < kDelayingStages; ++s) passBy_[s].allocateFrames(inputCount, lengths[s]);
   limiter_.setThreshold(0.0f - 0.025f);
   finishCalibration();
 }
@@ -54,19 +64,15 @@ void ProcessingChain::process(float* const* inputs, float* const* outputs, std::
   if (frames > 0) transfer(inputs, outputs, frames);
 }
 
-void ProcessingChain::passBy(std::size_t stage, const float* const* in, float* const* out) {
-  if (!passByInUse_[stage]) {
-    passBy_[stage].reset();
-    passByInUse_[stage] = true;
-  }
-  passBy_[stage].delay(in, out, inputCount(), kBlockSize);
-}
-
+// The chain's delay is always latency(), whichever stages run: a delaying
+// stage that does not run (none runs while the chain is bypassed or off) still
+// passes the audio through its own look-ahead line, so the audio in flight
+// comes out whichever way a switch goes.
 void ProcessingChain::processBlock(float* const* in, float* const* out) {
+  for (std::int32_t c = 0; c < inputCount(); ++c) dropWild(in[c], blockSize(), kLargestSample);
   const bool active = !on(bypass_) && on(onOff_);
 
   if (active && on(gateOn_)) {
-    useStage(kGateDelay);
     const float* const* key = in;
     const float* const* audio = in;
     if (keyMode_ != 0) {
@@ -77,27 +83,21 @@ void ProcessingChain::processBlock(float* const* in, float* const* out) {
     if (calibrating_) measureKey(key);
     gate_.process(audio, out, key, kBlockSize);
   } else {
-    passBy(kGateDelay, in, out);
+    gate_.passThrough(in, out, kBlockSize);
   }
-  if (active && on(autoLevelOn_)) {
-    useStage(kLevelDelay);
+  if (active && on(autoLevelOn_))
     autoLevel_.process(out, out, kBlockSize);
-  } else {
-    passBy(kLevelDelay, out, out);
-  }
-  if (active && on(compressorOn_)) {
-    useStage(kCompressorDelay);
+  else
+    autoLevel_.passThrough(out, out, kBlockSize);
+  if (active && on(compressorOn_))
     compressor_.process(out, out, kBlockSize);
-  } else {
-    passBy(kCompressorDelay, out, out);
-  }
+  else
+    compressor_.passThrough(out, out, kBlockSize);
   if (active && on(softClipOn_)) softClipper_.process(out, out, kBlockSize);
-  if (active && on(limiterOn_)) {
-    useStage(kLimiterDelay);
+  if (active && on(limiterOn_))
     limiter_.process(out, out, kBlockSize);
-  } else {
-    passBy(kLimiterDelay, out, out);
-  }
+  else
+    limiter_.passThrough(out, out, kBlockSize);
 }
 
 void ProcessingChain::measureKey(const float* const* key) {
@@ -134,26 +134,50 @@ void ProcessingChain::resetStages() {
   autoLevel_.reset();
 }
 
+// As resetStages, but the audio in the look-ahead lines stays: for switches,
+// which must not drop what is in flight.
+void ProcessingChain::restartStages() {
+  gate_.restart();
+  compressor_.restart();
+  softClipper_.reset();
+  limiter_.restart();
+  autoLevel_.restart();
+}
+
 void ProcessingChain::reset() {
   resetStages();
   clear();
 }
 
+// Whether every change the store counts is one that the chain leaves alone:
+// the meter values and the data block, which it never takes (their flags stay
+// set once a host or a rebuild has set them), and a compressor release time
+// that waits while the automatic release runs. Then there is nothing to take,
+// and the host's every call need not visit the whole table.
+bool ProcessingChain::onlyLeftAlone(ParameterStore& store, std::int32_t changed) {
+  std::int32_t left = 0;
+  for (std::int32_t id : {kParamLimit, kParamData, kParamCVu, kParamSoftClip, kParamAGVu})
+    if (store.isChanged(id)) ++left;
+  if (store.isChanged(kParamCRelease) && peek(store, kParamCAuto) != 0.0f) ++left;
+  return left == changed;
+}
+
 void ProcessingChain::applyParameters(ParameterStore& store) {
-  if (store.changedCount() <= 0) return;
-  
+  const std::int32_t changed = store.changedCount();
+  if (changed <= 0 || onlyLeftAlone(store, changed)) return;
+
 
   if (store.isChanged(kParamAGOn)) {
     gateOn_ = take(store, kParamAGOn);
-    gate_.reset();
+    gate_.restart();
   }
   if (store.isChanged(kParamALOn)) {
     autoLevelOn_ = take(store, kParamALOn);
-    if (on(autoLevelOn_)) autoLevel_.reset();
+    if (on(autoLevelOn_)) autoLevel_.restart();
   }
   if (store.isChanged(kParamCOn)) {
     compressorOn_ = take(store, kParamCOn);
-    compressor_.reset();
+    compressor_.restart();
   }
   if (store.isChanged(kParamSCOn)) {
     softClipOn_ = take(store, kParamSCOn);
@@ -161,9 +185,9 @@ void ProcessingChain::applyParameters(ParameterStore& store) {
   }
   if (store.isChanged(kParamLOn)) {
     limiterOn_ = take(store, kParamLOn);
-    limiter_.reset();
-    gate_.reset();
-    compressor_.reset();
+    limiter_.restart();
+    gate_.restart();
+    compressor_.restart();
   }
   if (store.isChanged(kParamAGThresh)) {
     gateThreshold_ = take(store, kParamAGThresh);
@@ -249,7 +273,7 @@ void ProcessingChain::applyParameters(ParameterStore& store) {
   }
   if (store.isChanged(kParamOnOff)) {
     onOff_ = take(store, kParamOnOff);
-    resetStages();
+    restartStages();
   }
   if (store.isChanged(kParamBypass)) bypass_ = static_cast<float>(truncated(take(store, kParamBypass)));
 }

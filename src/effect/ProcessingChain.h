@@ -6,7 +6,6 @@
 #include "dsp/AutoLevel.h"
 #include "dsp/BlockAdapter.h"
 #include "dsp/ButterworthFilter.h"
-#include "dsp/DelayLine.h"
 #include "dsp/Compressor.h"
 #include "dsp/Gate.h"
 #include "dsp/Limiter.h"
@@ -53,9 +52,8 @@ class ProcessingChain : public BlockAdapter {
   void finishCalibration();
   void measureKey(const float* const* key);
   void resetStages();
-  // Delays the signal of a stage that does not run by that stage's own delay.
-  void passBy(std::size_t stage, const float* const* in, float* const* out);
-  void useStage(std::size_t stage) { passByInUse_[stage] = false; }
+  void restartStages();
+  static bool onlyLeftAlone(ParameterStore& store, std::int32_t changed);
 
   double sampleRate_;
   Gate gate_;
@@ -93,14 +91,6 @@ class ProcessingChain : public BlockAdapter {
   std::vector<KeyMeasure> keyMeasures_;
   float calibrationWeight_ = 0.8f;
   std::int32_t thresholdWriteBack_ = 0;
-
-  // The chain's delay is always latency(), whichever stages run: a delaying
-  // stage that is switched off (or the whole chain, when bypassed or off) is
-  // replaced by a plain delay of the same length. A line starts from silence
-  // each time it takes over from its stage.
-  enum { kGateDelay, kLevelDelay, kCompressorDelay, kLimiterDelay, kDelayingStages };
-  DelayLine passBy_[kDelayingStages];
-  bool passByInUse_[kDelayingStages] = {};
 };
 
 }  // namespace dsp

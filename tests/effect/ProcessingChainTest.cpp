@@ -105,6 +105,47 @@ TEST(ProcessingChain, TheDelayIsTheReportedLatencyWhicheverStagesRun) {
   EXPECT_EQ(r.chain.latency(), 1212);
 }
 
+// Rates at which some look-ahead lines would be shorter than one frame (below
+// 500 Hz, and below 100 Hz for the auto level's), at which the limiter's line
+// is too short for a ramp (below 1500 Hz), and ordinary ones; 0 Hz is what a
+// rate below 1 Hz becomes when the effect takes whole hertz.
+const double kOddRates[] = {0.0, 0.5, 1.0, 100.0, 499.0, 500.0, 1000.0, 1499.0, 1500.0, 8000.0, 44100.0, 384000.0};
+
+void switchEverything(Runner& r, float stages) {
+  for (int id : {kParamAGOn, kParamALOn, kParamCOn, kParamSCOn, kParamLOn}) r.set(id, stages);
+  r.set(kParamOnOff, 1.0f);
+  r.set(kParamAGMode, 1.0f);
+}
+
+TEST(ProcessingChain, AnImpulseComesOutAfterTheReportedLatencyAtAnyRate) {
+  for (double rate : kOddRates)
+    for (float stages : {0.0f, 1.0f}) {
+      Runner r(2, rate);
+      switchEverything(r, stages);
+      const int latency = r.chain.latency();
+      std::vector<std::vector<float>> input(2, std::vector<float>(static_cast<std::size_t>(latency) + 1024, 0.0f));
+      input[0][0] = input[1][0] = 0.5f;
+      const auto out = r.run(input, 512);
+      std::vector<int> sounding;
+      for (std::size_t i = 0; i < out[0].size(); ++i)
+        if (out[0][i] != 0.0f || out[1][i] != 0.0f) sounding.push_back(static_cast<int>(i));
+      EXPECT_EQ(sounding, std::vector<int>{latency}) << rate << " Hz, stages " << stages;
+    }
+}
+
+TEST(ProcessingChain, LoudNoiseStaysFiniteAndWithinFullScaleAtAnyRate) {
+  const auto input = noise(2, 6000, 4.0f);
+  for (double rate : kOddRates)
+    for (float mode : {1.0f, 2.0f}) {
+      Runner r(2, rate);
+      switchEverything(r, 1.0f);
+      r.set(kParamAGMode, mode);
+      const auto out = r.run(input, 700);
+      for (const auto& ch : out)
+        for (float v : ch) ASSERT_TRUE(std::fabs(v) <= 1.0f) << rate << " Hz, key mode " << mode << " gives " << v;
+    }
+}
+
 TEST(ProcessingChain, MonoAndStereoChainsAgreeOnIdenticalChannels) {
   const auto mono = noise(1, 8000, 1.2f);
   const std::vector<std::vector<float>> stereo = {mono[0], mono[0]};
@@ -130,8 +171,8 @@ TEST(ProcessingChain, OnOffOffPassesTheDelayedInputFromTheNextBlock) {
   r.set(kParamOnOff, 0.0f);
   const auto out = r.run(input, 512);
   // The first 512 output frames still come from the block processed before the
-  // switch; the delays that stand in for the stages that stopped fill from
-  // silence, and from then on the output is the input, delayed.
+  // switch, the next ones are the processed audio still in the stages' lines,
+  // and from then on the output is the input, delayed.
   for (int c = 0; c < 2; ++c)
     for (int i = 1212; i < 4096; ++i) ASSERT_EQ(out[c][i], input[c][i - 1212]) << c << " " << i;
 }
@@ -223,6 +264,23 @@ TEST(ProcessingChain, ReleaseChangedWhileAutomaticWaitsUntilAutomaticIsOff) {
   EXPECT_NEAR(r.store.peekValue(kParamCRelease), 500.0f, 0.2f);
 }
 
+// The meter values, the data block and a waiting release stay changed for
+// good; a change beside them must still be taken.
+TEST(ProcessingChain, AChangeArrivesBesideTheChangesTheChainLeavesAlone) {
+  Runner r(2);
+  r.store.setValue(kParamCVu, -3.0f);
+  r.set(kParamCRelease, 500.0f);  // waits: the automatic release is on
+  r.chain.applyParameters(r.store);
+  const int left = r.store.changedCount();
+  ASSERT_GT(left, 1);
+  for (int id : {kParamCMakeUp, kParamAGOn, kParamBypass}) {
+    r.set(id, 1.0f);
+    r.chain.applyParameters(r.store);
+    EXPECT_FALSE(r.store.isChanged(id)) << id;
+    EXPECT_EQ(r.store.changedCount(), left) << id;
+  }
+}
+
 TEST(ProcessingChain, AutoLevelModeOtherThanItsThreeStepsChangesNothing) {
   const auto input = noise(1, 30000, 0.05f);
   Runner a(1), b(1);
@@ -252,6 +310,98 @@ TEST(ProcessingChain, MetersAreWrittenWithoutMarkingThemChanged) {
   for (int id : {kParamAGVu, kParamCVu, kParamSoftClip, kParamLimit, kParamAGRelease, kParamCRelease, kParamLRelease})
     EXPECT_EQ(r.store.isChanged(id), changedBefore[id]) << id;
   EXPECT_EQ(r.store.changedCount(), countBefore);
+}
+
+// A signal with a silent gap, and the same with a burst of samples that no
+// stage can take inside the gap.
+struct Burst {
+  static constexpr int kGap = 44100;
+  static constexpr int kBurst = kGap + 300;
+  static constexpr int kBurstLength = 400;
+
+  Burst() : clean(noise(2, 3 * 44100, 0.5f)) {
+    for (auto& ch : clean) std::fill(ch.begin() + kGap, ch.begin() + kGap + 2000, 0.0f);
+    wild = clean;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float kinds[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e30f, -1e30f, 3e19f};
+    for (std::size_t c = 0; c < wild.size(); ++c)
+      for (int i = 0; i < kBurstLength; ++i) wild[c][kBurst + i] = kinds[(i / 7 + c) % 6];
+  }
+  std::vector<std::vector<float>> clean;
+  std::vector<std::vector<float>> wild;
+};
+
+TEST(ProcessingChain, ABurstOfWildSamplesLeavesTheOutputFiniteAndNoTrace) {
+  const Burst b;
+  for (int mode : {0, 1, 2, -1}) {
+    Runner reference(2), burst(2);
+    for (Runner* r : {&reference, &burst}) {
+      switchEverything(*r, 1.0f);
+      if (mode >= 0) r->set(kParamAGMode, static_cast<float>(mode));
+      if (mode < 0) r->set(kParamBypass, 1.0f);
+    }
+    const auto expected = reference.run(b.clean, 333);
+    const auto out = burst.run(b.wild, 333);
+    for (std::size_t c = 0; c < out.size(); ++c)
+      for (std::size_t i = 0; i < out[c].size(); ++i) {
+        ASSERT_TRUE(std::isfinite(out[c][i])) << "key mode " << mode << ", frame " << i << ": " << out[c][i];
+        if (i >= Burst::kBurst + Burst::kBurstLength + 44100u) {
+          ASSERT_EQ(out[c][i], expected[c][i]) << "key mode " << mode << ", frame " << i;
+        }
+      }
+  }
+}
+
+// The first frame of a run of two exact zeros after the output started, or -1.
+int zeroRun(const std::vector<std::vector<float>>& out, int from) {
+  for (const auto& ch : out)
+    for (std::size_t i = static_cast<std::size_t>(from) + 1; i < ch.size(); ++i)
+      if (ch[i] == 0.0f && ch[i - 1] == 0.0f) return static_cast<int>(i - 1);
+  return -1;
+}
+
+TEST(ProcessingChain, SwitchingNeitherInsertsSilenceNorSkipsAudio) {
+  struct Switch {
+    const char* what;
+    std::vector<int> ids;
+    float off;
+    bool unprocessed;  // whether the path is unprocessed while switched
+  };
+  const Switch switches[] = {
+      {"AGOn", {kParamAGOn}, 0.0f, false},  {"ALOn", {kParamALOn}, 0.0f, false},
+      {"COn", {kParamCOn}, 0.0f, false},    {"SCOn", {kParamSCOn}, 0.0f, false},
+      {"LOn", {kParamLOn}, 0.0f, false},    {"onOff", {kParamOnOff}, 0.0f, true},
+      {"bypass", {kParamBypass}, 1.0f, true},
+      {"every stage", {kParamAGOn, kParamALOn, kParamCOn, kParamSCOn, kParamLOn}, 0.0f, true}};
+  const auto input = noise(2, 12000, 0.5f);
+  for (const Switch& s : switches)
+    for (int offset : {0, 1, 300, 511}) {
+      const int away = 2048 + offset;
+      const int back = away + 3000 + offset;
+      Runner r(2);
+      switchEverything(r, 1.0f);
+      const int latency = r.chain.latency();
+      std::vector<std::vector<float>> out = input;
+      auto runTo = [&](int from, int to) {
+        for (int start = from; start < to; start += 512) {
+          std::vector<float*> ptrs;
+          for (auto& ch : out) ptrs.push_back(ch.data() + start);
+          r.chain.applyParameters(r.store);
+          r.chain.process(ptrs.data(), ptrs.data(), std::min(512, to - start));
+        }
+      };
+      runTo(0, away);
+      for (int id : s.ids) r.set(id, s.off);
+      runTo(away, back);
+      for (int id : s.ids) r.set(id, s.off == 0.0f ? 1.0f : 0.0f);
+      runTo(back, static_cast<int>(input[0].size()));
+
+      EXPECT_EQ(zeroRun(out, latency), -1) << s.what << " at offset " << offset;
+      if (!s.unprocessed) continue;
+      for (std::size_t c = 0; c < out.size(); ++c)
+        for (int i = away + 512 + latency; i < back; ++i)
+          ASSERT_EQ(out[c][i], input[c][i - latency]) << s.what << " at offset " << offset << ", frame " << i;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,217 @@
+// Nanoseconds per frame of the whole plug-in, stereo at 44.1 kHz with every
+// stage on and the key filtered: each stage alone (the key filters as the chain
+// runs them, both in one pass), the processing chain called directly, and the
+// plug-in library loaded and driven through its binary interface exactly as a
+// host does, at several host block sizes. A plain timing loop, so that the same
+// program builds for every target (Google Benchmark is not there for the
+// Windows builds).
+//
+//   plugin_bench LIBRARY [BUILD] [REPETITIONS]
+//
+// prints one row per measurement: build, what, host block, the smallest and
+// the median ns per frame over the repetitions, and how many times faster than
+// real time the median is.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dsp/AutoLevel.h"
+#include "dsp/ButterworthFilter.h"
+#include "dsp/Compressor.h"
+#include "dsp/Gate.h"
+#include "dsp/Limiter.h"
+#include "dsp/SoftClipper.h"
+#include "effect/DynamicsParameterTable.h"
+#include "effect/ProcessingChain.h"
+#include "platform/DynamicLibrary.h"
+#include "shell/EffectDescriptor.h"
+#include "shell/Opcodes.h"
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kChannels = 2;
+// Frames processed per repetition: long enough that the clock's resolution
+// does not matter, short enough that repetitions stay quick.
+constexpr int kFramesPerRun = 1 << 18;
+
+// Programme-like material, loud enough that every stage works: two detuned
+// partials with a slow swell and a high one.
+std::vector<std::vector<float>> programme(int frames) {
+  std::vector<std::vector<float>> x(kChannels, std::vector<float>(static_cast<std::size_t>(frames)));
+  for (int c = 0; c < kChannels; ++c)
+    for (int i = 0; i < frames; ++i) {
+      const double t = i / kRate;
+      x[c][i] = static_cast<float>(0.9 * std::sin(2 * kPi * (220.0 + 3 * c) * t) *
+                                       (0.6 + 0.4 * std::sin(2 * kPi * 3.0 * t)) +
+                                   0.3 * std::sin(2 * kPi * 3520.0 * t));
+    }
+  return x;
+}
+
+struct Figures {
+  double minimum;
+  double median;
+};
+
+// Runs one repetition per call of run (which answers the frames it did) and
+// gives ns per frame.
+template <typename Run>
+Figures measure(int repetitions, Run run) {
+  run();  // warms caches and branch predictors
+  std::vector<double> perFrame;
+  for (int r = 0; r < repetitions; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    const long long frames = run();
+    const auto stop = std::chrono::steady_clock::now();
+    perFrame.push_back(std::chrono::duration<double, std::nano>(stop - start).count() / static_cast<double>(frames));
+  }
+  std::sort(perFrame.begin(), perFrame.end());
+  const std::size_t n = perFrame.size();
+  const double median = n % 2 ? perFrame[n / 2] : 0.5 * (perFrame[n / 2 - 1] + perFrame[n / 2]);
+  return Figures{perFrame.front(), median};
+}
+
+void row(const std::string& build, const char* what, int block, Figures f) {
+  const double realTime = 1e9 / kRate / f.median;
+  std::printf("%-8s %-14s %6d %10.2f %10.2f %10.0f\n", build.c_str(), what, block, f.minimum, f.median, realTime);
+  std::fflush(stdout);
+}
+
+// The chain itself, as in the stage benchmarks: apply, process, meters, per
+// internal block.
+Figures chainFigures(int repetitions) {
+  DynamicsParameterTable store;
+  dsp::ProcessingChain chain(kChannels, kRate, kChannels);
+  store.markAllChanged();
+  for (int id : {kParamOnOff, kParamAGOn, kParamALOn, kParamCOn, kParamSCOn, kParamLOn, kParamAGMode})
+    store.setValue(id, 1.0f);
+  store.setValue(kParamCThresh, -30.0f);
+  chain.applyParameters(store);
+  auto input = programme(dsp::ProcessingChain::kBlockSize);
+  std::vector<std::vector<float>> output(kChannels, std::vector<float>(dsp::ProcessingChain::kBlockSize));
+  float* in[kChannels] = {input[0].data(), input[1].data()};
+  float* out[kChannels] = {output[0].data(), output[1].data()};
+  return measure(repetitions, [&] {
+    for (int done = 0; done < kFramesPerRun; done += dsp::ProcessingChain::kBlockSize) {
+      chain.applyParameters(store);
+      chain.process(in, out, dsp::ProcessingChain::kBlockSize);
+      chain.updateMeters(store);
+    }
+    return static_cast<long long>(kFramesPerRun);
+  });
+}
+
+// One stage alone over one internal block of the same material, stereo.
+template <typename Process>
+Figures stageFigures(int repetitions, Process process) {
+  auto input = programme(dsp::ProcessingChain::kBlockSize);
+  std::vector<std::vector<float>> output(kChannels, std::vector<float>(dsp::ProcessingChain::kBlockSize));
+  const float* in[kChannels] = {input[0].data(), input[1].data()};
+  float* out[kChannels] = {output[0].data(), output[1].data()};
+  return measure(repetitions, [&] {
+    for (int done = 0; done < kFramesPerRun; done += dsp::ProcessingChain::kBlockSize)
+      process(in, out, dsp::ProcessingChain::kBlockSize);
+    return static_cast<long long>(kFramesPerRun);
+  });
+}
+
+void stageRows(const std::string& build, int repetitions) {
+  const float rate = static_cast<float>(kRate);
+  dsp::ButterworthFilter low(kChannels, rate, dsp::ButterworthFilter::kLowPass, 5000.0, 0.0, 2);
+  dsp::ButterworthFilter high(kChannels, rate, dsp::ButterworthFilter::kHighPass, 0.0, 500.0, 2);
+  row(build, "keyfilters", dsp::ProcessingChain::kBlockSize,
+      stageFigures(repetitions, [&](const float* const* in, float* const* out, int n) {
+        dsp::ButterworthFilter::processCascade(low, high, in, out, n);
+      }));
+  dsp::Gate gate(kChannels, rate, 1.0f, 10.0f, 10, 0.8f);
+  gate.setThreshold(-30.0f);
+  row(build, "gate", dsp::ProcessingChain::kBlockSize,
+      stageFigures(repetitions, [&](const float* const* in, float* const* out, int n) { gate.process(in, out, in, n); }));
+  dsp::AutoLevel level(kChannels, rate, 10000.0f, 0.01f, 30, 0.8f);
+  row(build, "autolevel", dsp::ProcessingChain::kBlockSize,
+      stageFigures(repetitions, [&](const float* const* in, float* const* out, int n) { level.process(in, out, n); }));
+  dsp::Compressor compressor(kChannels, rate, 10.0f, 100.0f, 30, 0.8f);
+  compressor.setThreshold(-20.0f);
+  compressor.setRatio(4.0f);
+  row(build, "compressor", dsp::ProcessingChain::kBlockSize,
+      stageFigures(repetitions, [&](const float* const* in, float* const* out, int n) { compressor.process(in, out, n); }));
+  dsp::SoftClipper clipper(kChannels);
+  row(build, "softclipper", dsp::ProcessingChain::kBlockSize,
+      stageFigures(repetitions, [&](const float* const* in, float* const* out, int n) { clipper.process(in, out, n); }));
+  dsp::Limiter limiter(kChannels, rate, 1.0f);
+  limiter.setThreshold(-6.025f);
+  row(build, "limiter", dsp::ProcessingChain::kBlockSize,
+      stageFigures(repetitions, [&](const float* const* in, float* const* out, int n) { limiter.process(in, out, n); }));
+}
+
+XfpWord XFP_CALL host(EffectDescriptor*, std::int32_t opcode, std::int32_t, XfpWord, void*, float) {
+  return opcode == kHostVersion ? 2200 : 0;
+}
+
+using Entry = EffectDescriptor*(XFP_CALL*)(HostCallback);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: plugin_bench LIBRARY [BUILD] [REPETITIONS]\n");
+    return 2;
+  }
+  const std::string build = argc > 2 ? argv[2] : "native";
+  const int repetitions = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+
+  stageRows(build, repetitions);
+  row(build, "chain", dsp::ProcessingChain::kBlockSize, chainFigures(repetitions));
+
+  std::string error;
+  void* library = platform::openLibrary(argv[1], error);
+  if (!library) {
+    std::fprintf(stderr, "plugin_bench: %s\n", error.c_str());
+    return 1;
+  }
+  const auto entry = reinterpret_cast<Entry>(platform::findSymbol(library, "main"));
+  EffectDescriptor* effect = entry ? entry(host) : nullptr;
+  if (!effect) {
+    std::fprintf(stderr, "plugin_bench: no effect from the library's main\n");
+    return 1;
+  }
+  auto dispatch = [effect](std::int32_t op, std::int32_t index, XfpWord value, void* ptr, float opt) {
+    return effect->dispatch(effect, op, index, value, ptr, opt);
+  };
+  dispatch(kOpSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
+  dispatch(kOpSetBlockSize, 0, 4096, nullptr, 0.0f);
+  dispatch(kOpSetActive, 0, 1, nullptr, 0.0f);
+  // Every stage on and key mode 1 (the middle of AGMode's three steps); the
+  // compressor's threshold as the chain's figure has it.
+  for (int id : {kParamOnOff, kParamAGOn, kParamALOn, kParamCOn, kParamSCOn, kParamLOn})
+    effect->setParameter(effect, id, 1.0f);
+  effect->setParameter(effect, kParamAGMode, 0.5f);
+  char threshold[] = "-30";
+  dispatch(kOpSetParameterText, kParamCThresh, 0, threshold, 0.0f);
+
+  auto input = programme(kFramesPerRun);
+  std::vector<std::vector<float>> output(kChannels, std::vector<float>(kFramesPerRun));
+  for (int block : {1, 16, 64, 512, 4096}) {
+    const Figures f = measure(repetitions, [&] {
+      for (int start = 0; start + block <= kFramesPerRun; start += block) {
+        float* in[kChannels] = {input[0].data() + start, input[1].data() + start};
+        float* out[kChannels] = {output[0].data() + start, output[1].data() + start};
+        effect->processOverwriting(effect, in, out, block);
+      }
+      return static_cast<long long>(kFramesPerRun / block * block);
+    });
+    row(build, "interface", block, f);
+  }
+  dispatch(kOpSetActive, 0, 0, nullptr, 0.0f);
+  dispatch(kOpClose, 0, 0, nullptr, 0.0f);
+  platform::closeLibrary(library);
+  return 0;
+}
