@@ -600,9 +600,10 @@ std::int32_t DynamicsEditor::open(void* parentWindow) {
   panel->setCaptionColor(kColorWhite);
 
   if (!releaseFollower_) releaseFollower_ = std::make_unique<dsp::SlewLimiter>(kReleaseFollowStep);
-  if (!buildControls()) return 0;
-
+  const bool built = buildControls();
   windowOpen_.store(powerSwitch_ != nullptr, std::memory_order_relaxed);
+  if (!built) return 0;
+
   syncPowerDisplay(kParamAGOn, savedPowerState_.load(std::memory_order_relaxed), true);
   syncPowerDisplay(kParamOnOff, 1, true);
   requestUpdate();

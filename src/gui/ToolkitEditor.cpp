@@ -31,10 +31,11 @@ std::int32_t ToolkitEditor::open(void* parentWindow) {
 }
 
 void ToolkitEditor::idle() {
+  // A change that came in on another thread asks for its update here.
+  if (updateDeferred_.exchange(false, std::memory_order_relaxed)) requestUpdate();
   // A host that idles the editor from inside the drag pump's host call must not
   // cause a nested repaint.
   if (inPump_) return;
-  if (updateDeferred_.exchange(false, std::memory_order_relaxed)) requestUpdate();
   if (updatePending_) {
     updatePending_ = 0;
     update();

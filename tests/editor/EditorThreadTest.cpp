@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../gui/FrameFixture.h"
+#include "ControlLookup.h"
 #include "editor/DynamicsEditor.h"
 #include "effect/DynamicsEffect.h"
 #include "effect/DynamicsParameterTable.h"
@@ -59,12 +60,9 @@ class EditorThreadTest : public HostWindowTest {
   }
 
   ControlBase* control(std::int32_t tag) const {
-    RootFrame* frame = editor->frame();
-    for (std::int32_t i = 0; frame && i < frame->viewCount(); ++i)
-      if (auto* c = dynamic_cast<ControlBase*>(frame->view(i)))
-        if (c->paramIndex() == tag) return c;
-    ADD_FAILURE() << "no control with tag " << tag;
-    return nullptr;
+    ControlBase* c = controlWithTag(editor->frame(), tag);
+    if (!c) ADD_FAILURE() << "no control with tag " << tag;
+    return c;
   }
 
   std::unique_ptr<DynamicsEffect> effect;
