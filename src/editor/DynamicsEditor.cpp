@@ -786,7 +786,8 @@ void DynamicsEditor::forgetControls() {
 
 void DynamicsEditor::close() {
   windowOpen_.store(false, std::memory_order_relaxed);
-  if (powerSwitch_) savedPowerState_.store(static_cast<std::int32_t>(powerSwitch_->value()), std::memory_order_relaxed);
+  if (powerSwitch_)
+    savedPowerState_.store(static_cast<std::int32_t>(powerSwitch_->value()), std::memory_order_relaxed);
   // The frame releases every view it holds.
   delete frame_;
   frame_ = nullptr;
@@ -886,7 +887,8 @@ void DynamicsEditor::idle() {
   }
   // The lamp follows the limiter even with the power off.
   if (limiterLamp_ && powerSwitch_) limiterLamp_->setValue(limitLampDelay_->push(store.peekValue(kParamLimit)));
-  if (limAutoState_.load(std::memory_order_relaxed) != 0.0f && limReleaseKnob_) limReleaseKnob_->setValue(store.peekNormalised(kParamLRelease));
+  if (limAutoState_.load(std::memory_order_relaxed) != 0.0f && limReleaseKnob_)
+    limReleaseKnob_->setValue(store.peekNormalised(kParamLRelease));
 
   ToolkitEditor::idle();
   store.lowerEditorReadDepth();
