@@ -99,8 +99,9 @@ bool DynamicsEditor::anyOn() const { return parameters_->anySwitchOn(); }
 
 // Brings the module, bypass and power switches in line with the parameters.
 // which is the parameter that changed: a stage or the bypass (up to 5), or the
-// power state.
-void DynamicsEditor::syncPowerDisplay(std::int32_t which, std::int32_t update) {
+// power state. writeStore is false where the power state has already gone into
+// the store (a parameter change, see keepParameter).
+void DynamicsEditor::syncPowerDisplay(std::int32_t which, std::int32_t update, bool writeStore) {
   if (!powerSwitch_) return;
   ParameterStore& store = *parameters_;
   // trunc, not a cast to an integer, which is undefined out of its range.
@@ -114,7 +115,7 @@ void DynamicsEditor::syncPowerDisplay(std::int32_t which, std::int32_t update) {
     if (bypassSwitch_) bypassSwitch_->acceptMouse(on);
     if (update != 0) {
       powerSwitch_->setValue(on ? 1.0f : 0.0f);
-      store.setValue(kParamOnOff, on ? 1.0f : 0.0f);
+      if (writeStore) store.setValue(kParamOnOff, on ? 1.0f : 0.0f);
     }
     set(bypassSwitch_, on ? truncated(kParamBypass) : 0.0f);
     if (truncated(kParamAGOn) == 0.0f && gateLamps_) gateLamps_->setLevel(2.0f);
@@ -128,9 +129,9 @@ void DynamicsEditor::syncPowerDisplay(std::int32_t which, std::int32_t update) {
     if (truncated(kParamLOn) == 0.0f) set(limiterLamp_, 0.0f);
     return;
   }
-  const float power = static_cast<float>(savedPowerState_);
+  const float power = static_cast<float>(savedPowerState_.load(std::memory_order_relaxed));
   powerSwitch_->setValue(power);
-  store.setValue(kParamOnOff, power);
+  if (writeStore) store.setValue(kParamOnOff, power);
   if (powerSwitch_->value() == 0.0f) {
     // Power off greys the whole signal flow out; the stages keep their values.
     set(moduleSwitch_[0], 0.0f);
@@ -160,7 +161,7 @@ std::int32_t DynamicsEditor::switchPowerOn() {
   if (powerSwitch_ && anyOn()) {
     powerSwitch_->setValue(1.0f);
     parameters_->setValue(kParamOnOff, 1.0f);
-    syncPowerDisplay(kParamOnOff, 1);
+    syncPowerDisplay(kParamOnOff, 1, true);
   }
   return 0;
 }
@@ -170,7 +171,7 @@ void DynamicsEditor::switchPowerOff() {
   if (powerSwitch_) {
     powerSwitch_->setValue(0.0f);
     parameters_->setValue(kParamOnOff, 0.0f);
-    syncPowerDisplay(kParamOnOff, 1);
+    syncPowerDisplay(kParamOnOff, 1, true);
   }
 }
 
@@ -190,17 +191,87 @@ void DynamicsEditor::applyAutoMode(float on, RotaryControl* knob, ControlBase* f
     knob->acceptMouse(true);
     knob->setValue(saved);
   }
-  // Straight into the store: the host is not told, the processing picks the
-  // value up through its changed flag.
-  parameters_->setNormalised(id, saved);
   if (field) {
     field->acceptMouse(true);
     field->setValue(parameters_->peekValue(id));
   }
 }
 
+// Whatever the thread, what the change does to the processing happens at once;
+// the controls belong to the user-interface thread and show a change from
+// elsewhere at its next idle.
 void DynamicsEditor::setParameter(std::int32_t index, float v) {
   if (!parameters_) return;
+  keepParameter(index, v);
+  if (onUserInterfaceThread()) {
+    showParameter(index, v);
+    requestUpdate();
+  } else {
+    deferParameter(index, v);
+  }
+}
+
+// The part of a parameter change that touches no control: the values kept for
+// switching an automatic mode off, the power state, and what goes straight into
+// the store. Safe on any thread.
+void DynamicsEditor::keepParameter(std::int32_t index, float v) {
+  ParameterStore& store = *parameters_;
+  auto keep = [](std::atomic<float>& kept, float value) { kept.store(value, std::memory_order_relaxed); };
+  // An automatic mode switched off gives the parameter back the value kept from
+  // before, straight into the store: the host is not told, the processing picks
+  // it up through its changed flag.
+  auto restore = [&store](float on, const std::atomic<float>& saved, std::int32_t id) {
+    if (on == 0.0f) store.setNormalised(id, saved.load(std::memory_order_relaxed));
+  };
+  // The open window's power switch follows the stages and the power state.
+  const bool open = windowOpen_.load(std::memory_order_relaxed);
+  switch (index) {
+    case kParamAGOn:
+    case kParamALOn:
+    case kParamCOn:
+    case kParamSCOn:
+    case kParamLOn:
+      if (open) store.setValue(kParamOnOff, anyOn() ? 1.0f : 0.0f);
+      break;
+    case kParamAGAttack:
+      keep(savedGateAttack_, v);
+      break;
+    case kParamAGRelease:
+      keep(savedGateRelease_, v);
+      break;
+    case kParamAGAuto:
+      restore(v, savedGateRelease_, kParamAGRelease);
+      break;
+    case kParamAGPredict:
+      restore(v, savedGateAttack_, kParamAGAttack);
+      break;
+    case kParamCRelease:
+      keep(savedCompRelease_, v);
+      break;
+    case kParamCAuto:
+      restore(v, savedCompRelease_, kParamCRelease);
+      break;
+    case kParamLRelease:
+      keep(savedLimRelease_, v);
+      break;
+    case kParamLAuto:
+      keep(limAutoState_, v);
+      restore(v, savedLimRelease_, kParamLRelease);
+      break;
+    case kParamOnOff: {
+      const std::int32_t power = static_cast<std::int32_t>(v);
+      savedPowerState_.store(power, std::memory_order_relaxed);
+      if (open) store.setValue(kParamOnOff, static_cast<float>(power));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// The part of a parameter change that the controls show; on the user-interface
+// thread only.
+void DynamicsEditor::showParameter(std::int32_t index, float v) {
   ParameterStore& store = *parameters_;
   auto setKnob = [v](RotaryControl* knob) {
     if (knob) knob->setValue(v);
@@ -215,21 +286,20 @@ void DynamicsEditor::setParameter(std::int32_t index, float v) {
     case kParamAGOn:
       if (moduleSwitch_[0]) moduleSwitch_[0]->setValue(v);
       if (gateCalibSwitch_) gateCalibSwitch_->acceptMouse(v != 0.0f);
-      syncPowerDisplay(kParamAGOn, 1);
+      syncPowerDisplay(kParamAGOn, 1, false);
       break;
     case kParamALOn:
     case kParamCOn:
     case kParamSCOn:
     case kParamLOn:
       if (moduleSwitch_[index - 1]) moduleSwitch_[index - 1]->setValue(v);
-      syncPowerDisplay(index, 1);
+      syncPowerDisplay(index, 1, false);
       break;
     case kParamAGThresh:
       setKnob(gateThreshKnob_);
       setField(gateThreshField_, store.peekValue(index));
       break;
     case kParamAGAttack:
-      savedGateAttack_ = v;
       setKnob(gateAttackKnob_);
       setField(gateAttackField_, store.peekValue(kParamAGPredict) != 0.0f ? -1.0f : store.peekValue(index));
       break;
@@ -238,7 +308,6 @@ void DynamicsEditor::setParameter(std::int32_t index, float v) {
       setField(gateHoldField_, store.peekValue(index));
       break;
     case kParamAGRelease:
-      savedGateRelease_ = v;
       setKnob(gateReleaseKnob_);
       setField(gateReleaseField_, store.peekValue(kParamAGAuto) != 0.0f ? -1.0f : store.peekValue(index));
       break;
@@ -287,7 +356,6 @@ void DynamicsEditor::setParameter(std::int32_t index, float v) {
       break;
     case kParamCRelease:
       // The "Auto" text of the field is left to the CAuto row and to open.
-      savedCompRelease_ = v;
       setKnob(compReleaseKnob_);
       setField(compReleaseField_, store.peekValue(index));
       break;
@@ -305,24 +373,21 @@ void DynamicsEditor::setParameter(std::int32_t index, float v) {
       setField(limThreshField_, store.peekValue(index));
       break;
     case kParamLRelease:
-      savedLimRelease_ = v;
       setKnob(limReleaseKnob_);
-      setField(limReleaseField_, limAutoState_ != 0.0f ? -1.0f : store.peekValue(index));
+      setField(limReleaseField_,
+               limAutoState_.load(std::memory_order_relaxed) != 0.0f ? -1.0f : store.peekValue(index));
       break;
     case kParamLAuto:
-      limAutoState_ = v;
       if (limAutoSwitch_) limAutoSwitch_->setValue(v);
       applyAutoMode(v, limReleaseKnob_, limReleaseField_, savedLimRelease_, kParamLRelease);
       break;
     case kParamOnOff:
       if (powerSwitch_) powerSwitch_->setValue(v);
-      savedPowerState_ = static_cast<std::int32_t>(v);
-      syncPowerDisplay(kParamOnOff, 1);
+      syncPowerDisplay(kParamOnOff, 1, false);
       break;
     default:
       break;
   }
-  requestUpdate();
 }
 
 void DynamicsEditor::controlChanged(Canvas* canvas, ControlBase* control) {
@@ -535,10 +600,12 @@ std::int32_t DynamicsEditor::open(void* parentWindow) {
   panel->setCaptionColor(kColorWhite);
 
   if (!releaseFollower_) releaseFollower_ = std::make_unique<dsp::SlewLimiter>(kReleaseFollowStep);
-  if (!buildControls()) return 0;
+  const bool built = buildControls();
+  windowOpen_.store(powerSwitch_ != nullptr, std::memory_order_relaxed);
+  if (!built) return 0;
 
-  syncPowerDisplay(kParamAGOn, savedPowerState_);
-  syncPowerDisplay(kParamOnOff, 1);
+  syncPowerDisplay(kParamAGOn, savedPowerState_.load(std::memory_order_relaxed), true);
+  syncPowerDisplay(kParamOnOff, 1, true);
   requestUpdate();
   return 1;
 }
@@ -718,7 +785,9 @@ void DynamicsEditor::forgetControls() {
 }
 
 void DynamicsEditor::close() {
-  if (powerSwitch_) savedPowerState_ = static_cast<std::int32_t>(powerSwitch_->value());
+  windowOpen_.store(false, std::memory_order_relaxed);
+  if (powerSwitch_)
+    savedPowerState_.store(static_cast<std::int32_t>(powerSwitch_->value()), std::memory_order_relaxed);
   // The frame releases every view it holds.
   delete frame_;
   frame_ = nullptr;
@@ -768,6 +837,10 @@ float DynamicsEditor::defaultValueOfTag(std::int32_t tag) const {
 void DynamicsEditor::idle() {
   if (!parameters_) return;
   ParameterStore& store = *parameters_;
+  showDeferredParameters([this](std::int32_t index, float value) {
+    showParameter(index, value);
+    requestUpdate();
+  });
   store.raiseEditorReadDepth();
 
   // A finished calibration shows its threshold a couple of ticks later, once
@@ -814,7 +887,8 @@ void DynamicsEditor::idle() {
   }
   // The lamp follows the limiter even with the power off.
   if (limiterLamp_ && powerSwitch_) limiterLamp_->setValue(limitLampDelay_->push(store.peekValue(kParamLimit)));
-  if (limAutoState_ != 0.0f && limReleaseKnob_) limReleaseKnob_->setValue(store.peekNormalised(kParamLRelease));
+  if (limAutoState_.load(std::memory_order_relaxed) != 0.0f && limReleaseKnob_)
+    limReleaseKnob_->setValue(store.peekNormalised(kParamLRelease));
 
   ToolkitEditor::idle();
   store.lowerEditorReadDepth();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -31,7 +32,9 @@ constexpr std::int32_t kEditorBitmapCount = 30;
 // step that shows something is skipped, but what the editor writes into the
 // parameter store (a saved release written back when an automatic mode is
 // switched off) and the state it keeps still happen, because they change what
-// the processing does.
+// the processing does. The same holds for a change that arrives on a thread
+// other than the window's: its store writes and kept state happen at once, its
+// controls show it at the window's next idle.
 class DynamicsEditor : public EditorBase, public ControlListener {
  public:
   static constexpr int kMeterDelayDefault = 5;
@@ -62,7 +65,7 @@ class DynamicsEditor : public EditorBase, public ControlListener {
   float defaultValueOfTag(std::int32_t tag) const;
 
   float meterDelayTicks() const { return meterDelayTicks_; }
-  std::int32_t savedPowerState() const { return savedPowerState_; }
+  std::int32_t savedPowerState() const { return savedPowerState_.load(std::memory_order_relaxed); }
   const ValueDelayLine& gateStateDelay() const { return *gateStateDelay_; }
   float curveThreshold() const { return curveThreshold_; }
   float curveIntercept() const { return curveIntercept_; }
@@ -75,7 +78,9 @@ class DynamicsEditor : public EditorBase, public ControlListener {
 
  private:
   bool anyOn() const;
-  void syncPowerDisplay(std::int32_t which, std::int32_t update);
+  void syncPowerDisplay(std::int32_t which, std::int32_t update, bool writeStore);
+  void keepParameter(std::int32_t index, float v);
+  void showParameter(std::int32_t index, float v);
   void rebuildDelayLines(std::int32_t length);
   // The window's pieces, in the order the frame holds them.
   bool buildControls();
@@ -84,7 +89,8 @@ class DynamicsEditor : public EditorBase, public ControlListener {
   RotaryControl* addKnob(std::int32_t x, std::int32_t y, std::int32_t tag, float value);
   ImageResource* image(std::int32_t id) const;
   // Knob and field of an automatic mode: "Auto" shown and mouse off while on,
-  // back to the saved value (also written to the store) when switched off.
+  // back to the saved value when switched off (keepParameter has written it
+  // into the store).
   void applyAutoMode(float on, RotaryControl* knob, ControlBase* field, float saved, std::int32_t id);
   // What an entry field shows: −1 stands for "Auto" or "Predict".
   void setField(ControlBase* field, float value);
@@ -147,17 +153,21 @@ class DynamicsEditor : public EditorBase, public ControlListener {
   std::unique_ptr<ValueDelayLine> softClipDelay_;
   std::unique_ptr<ValueDelayLine> limitLampDelay_;
 
-  float savedGateAttack_ = 0.0f;
-  float savedGateRelease_ = 0.0f;
-  float savedCompRelease_ = 0.0f;
-  float savedLimRelease_ = 0.0f;
-  float limAutoState_ = 0.0f;
+  // Written by parameter changes on any thread (keepParameter), read by the
+  // window; relaxed atomics, as the store's values are.
+  std::atomic<float> savedGateAttack_{0.0f};
+  std::atomic<float> savedGateRelease_{0.0f};
+  std::atomic<float> savedCompRelease_{0.0f};
+  std::atomic<float> savedLimRelease_{0.0f};
+  std::atomic<float> limAutoState_{0.0f};
   float lowHighPair_[2] = {0.0f, 0.0f};
   float curveThreshold_ = 0.0f;
   float curveIntercept_ = 0.0f;
   float calibrationActive_ = 0.0f;
   std::int32_t calibrationTicks_ = 1;
   std::int32_t calibrationFinishStage_ = 0;
-  std::int32_t savedPowerState_ = 0;
+  std::atomic<std::int32_t> savedPowerState_{0};
+  // Whether the window's controls exist, for keepParameter on other threads.
+  std::atomic<bool> windowOpen_{false};
   float meterDelayTicks_ = static_cast<float>(kMeterDelayDefault);
 };

@@ -106,10 +106,11 @@ void DynamicsEffect::sendOnOff(std::int32_t value) {
   if (hasHost()) hostVendorMessage(0, value, kOnOffMessage, 0.0f);
 }
 
+// The chain is not touched here: setParameter runs on the host's threads, the
+// chain on the processing thread, which takes every change through the store's
+// changed flags at the start of its next process call.
 void DynamicsEffect::parameterFollowUps(std::int32_t index) {
-  if (index == kParamLAuto) {
-    if (chain_) chain_->applyParameters(*parameters_);
-  } else if (index == kParamOnOff) {
+  if (index == kParamOnOff) {
     if (static_cast<std::int32_t>(parameters_->peekValue(kParamOnOff)) == 0) {
       sendOnOff(0);
     } else if (moduleSum() >= 1) {

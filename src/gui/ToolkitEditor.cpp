@@ -10,7 +10,7 @@
 std::int32_t gModuleKnobMode = 0;
 
 ToolkitEditor::ToolkitEditor(EffectBase* effect)
-    : EditorCore(effect), lastPumpTime_(platform::tickCount()) {
+    : EditorCore(effect), lastPumpTime_(platform::tickCount()), userInterfaceThread_(std::this_thread::get_id()) {
   if (effect_) effect_->registerEditor(this);
   platform::beginOleUse();
 }
@@ -23,12 +23,16 @@ std::int32_t ToolkitEditor::queryRect(EditorRect** rect) {
 }
 
 std::int32_t ToolkitEditor::open(void* parentWindow) {
+  userInterfaceThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  dropDeferredParameters();
   requestUpdate();
   systemWindow_ = parentWindow;
   return 0;
 }
 
 void ToolkitEditor::idle() {
+  // A change that came in on another thread asks for its update here.
+  if (updateDeferred_.exchange(false, std::memory_order_relaxed)) requestUpdate();
   // A host that idles the editor from inside the drag pump's host call must not
   // cause a nested repaint.
   if (inPump_) return;
@@ -51,7 +55,27 @@ std::int32_t ToolkitEditor::wheel(std::int32_t distance) {
   return frame_->handleWheel(nullptr, &origin, float(distance)) ? 1 : 0;
 }
 
-void ToolkitEditor::setParameter(std::int32_t, float) { requestUpdate(); }
+void ToolkitEditor::setParameter(std::int32_t index, float value) {
+  if (onUserInterfaceThread())
+    requestUpdate();
+  else
+    deferParameter(index, value);
+}
+
+// The flag goes last, so that whoever sees it also sees the value.
+void ToolkitEditor::deferParameter(std::int32_t index, float value) {
+  if (index >= 0 && index < kDeferredCapacity) {
+    DeferredParameter& d = deferred_[index];
+    d.value.store(value, std::memory_order_relaxed);
+    d.order.store(deferredOrder_.fetch_add(1, std::memory_order_relaxed), std::memory_order_relaxed);
+    d.pending.store(true, std::memory_order_release);
+  }
+  updateDeferred_.store(true, std::memory_order_relaxed);
+}
+
+void ToolkitEditor::dropDeferredParameters() {
+  for (DeferredParameter& d : deferred_) d.pending.store(false, std::memory_order_relaxed);
+}
 
 void ToolkitEditor::repaint() {
   if (frame_) frame_->repaintView(nullptr);

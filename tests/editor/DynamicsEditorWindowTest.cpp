@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../gui/FrameFixture.h"
+#include "ControlLookup.h"
 #include "../gui/Surface.h"
 #include "editor/BitmapSet.h"
 #include "editor/DynamicsEditor.h"
@@ -55,12 +56,9 @@ class DynamicsEditorWindowTest : public HostWindowTest {
   }
 
   ControlBase* control(std::int32_t tag) const {
-    RootFrame* frame = editor->frame();
-    for (std::int32_t i = 0; frame && i < frame->viewCount(); ++i)
-      if (auto* c = dynamic_cast<ControlBase*>(frame->view(i)))
-        if (c->paramIndex() == tag) return c;
-    ADD_FAILURE() << "no control with tag " << tag;
-    return nullptr;
+    ControlBase* c = controlWithTag(editor->frame(), tag);
+    if (!c) ADD_FAILURE() << "no control with tag " << tag;
+    return c;
   }
 
   template <typename T>
