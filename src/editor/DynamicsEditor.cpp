@@ -112,10 +112,9 @@ void DynamicsEditor::syncPowerDisplay(std::int32_t which, std::int32_t update) {
     const bool on = anyOn();
     powerSwitch_->acceptMouse(on);
     if (bypassSwitch_) bypassSwitch_->acceptMouse(on);
-    if (update != 0) {
-      powerSwitch_->setValue(on ? 1.0f : 0.0f);
-      store.setValue(kParamOnOff, on ? 1.0f : 0.0f);
-    }
+    // The effect couples the power to the stages itself, window or not; the
+    // switch only shows it.
+    if (update != 0) powerSwitch_->setValue(on ? 1.0f : 0.0f);
     set(bypassSwitch_, on ? truncated(kParamBypass) : 0.0f);
     if (truncated(kParamAGOn) == 0.0f && gateLamps_) gateLamps_->setLevel(2.0f);
     set(moduleSwitch_[0], store.peekValue(kParamAGOn));

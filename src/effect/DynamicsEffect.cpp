@@ -116,9 +116,22 @@ void DynamicsEffect::parameterFollowUps(std::int32_t index) {
       sendOnOff(1);
     }
   } else if (index >= kParamAGOn && index <= kParamLOn) {
+    couplePower();
     const std::int32_t s = moduleSum();
     sendOnOff(s < 1 ? s : 1);
   }
+}
+
+// Switching any stage on turns the power on and switching the last one off
+// turns it off, whether or not the editor is open: the chain runs the stages
+// only while the power is on. Like the release write-backs this goes into the
+// store without telling the host; the editor hears of it so that it shows the
+// power state and keeps it when its window opens.
+void DynamicsEffect::couplePower() {
+  const float power = parameters_->anySwitchOn() ? 1.0f : 0.0f;
+  if (parameters_->peekValue(kParamOnOff) == power) return;
+  parameters_->setValue(kParamOnOff, power);
+  if (editor_) editor_->setParameter(kParamOnOff, parameters_->peekNormalised(kParamOnOff));
 }
 
 void DynamicsEffect::parameterNameText(std::int32_t index, char* text) {

@@ -351,4 +351,13 @@ TEST_F(DynamicsEditorWindowTest, CalibrationBlinksTwelveTimesThenEndsQuietly) {
   EXPECT_TRUE(gAutomation.empty());
 }
 
+TEST_F(DynamicsEditorWindowTest, AStageTheHostSwitchedOnWhileTheWindowWasClosedOpensWithThePowerOn) {
+  effect->setParameter(kParamCOn, 1.0f);
+  openEditor();
+  EXPECT_EQ(store->peekValue(kParamOnOff), 1.0f);
+  EXPECT_EQ(control(44)->value(), 1.0f);
+  EXPECT_EQ(control(4)->value(), 1.0f);
+  EXPECT_TRUE(gAutomation.empty());
+}
+
 }  // namespace
