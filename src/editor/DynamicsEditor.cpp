@@ -496,6 +496,8 @@ RotaryControl* DynamicsEditor::addKnob(std::int32_t x, std::int32_t y, std::int3
   frame_->appendView(knob);
   knob->setHandleInset(kKnobHandleInset);
   knob->setValue(value);
+  // Control-click brings the parameter's own default back, not the middle of the range.
+  knob->setResetValue(defaultValueOfTag(tag));
   return knob;
 }
 

@@ -320,6 +320,19 @@ TEST_F(FrequencyRangeDragTest, APressWithoutTheButtonHeldDragsNothing) {
 }
 
 
+TEST_F(FrequencyRangeDragTest, APressMessageWithTheButtonAlreadyUpTakesOnePass) {
+  auto* control = makeControl<PathControl>(&recorder, 0.5f, 0.75f);
+  control->path = {{80, 57}};
+  headless::setCursorScreenPosition({80, 57});
+  Canvas canvas(nullptr, nullptr, nullptr);
+  canvas.holdPress(kMouseLeft);
+  Point press{80, 57};
+  control->handleMouseDown(&canvas, &press);
+  EXPECT_EQ(control->pumps, 1);
+  EXPECT_TRUE(recorder.reports.empty()) << "the pointer did not move";
+  control->releaseRef();
+}
+
 TEST_F(FrequencyRangeDragTest, TellsTheHostWhereTheEditBeginsAndEnds) {
   hostEdits.clear();
   QuietEffect effect;
