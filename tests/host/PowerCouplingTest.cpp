@@ -16,6 +16,7 @@ constexpr std::int32_t kCOn = 3;
 constexpr std::int32_t kCThresh = 18;
 constexpr std::int32_t kOnOff = 27;
 constexpr int kBlock = 512;
+constexpr double kPi = 3.14159265358979323846;
 
 // The loudest output sample of one second of a full-scale 1 kHz sine.
 float loudestOutput(PluginHost& host) {
@@ -24,7 +25,7 @@ float loudestOutput(PluginHost& host) {
   float* outputs[] = {outLeft.data(), outRight.data()};
   float loudest = 0.0f;
   for (int block = 0, n = 0; block < 44100 / kBlock; ++block) {
-    for (int i = 0; i < kBlock; ++i, ++n) left[i] = right[i] = float(std::sin(2.0 * M_PI * 1000.0 * n / 44100.0));
+    for (int i = 0; i < kBlock; ++i, ++n) left[i] = right[i] = float(std::sin(2.0 * kPi * 1000.0 * n / 44100.0));
     host.descriptor()->processOverwriting(host.descriptor(), inputs, outputs, kBlock);
     // The first half second lets the compressor settle.
     if (block > 44100 / kBlock / 2)
