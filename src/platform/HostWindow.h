@@ -25,4 +25,19 @@ void pumpHostMessages();
 // the point is not in the window.
 bool clickInHostWindow(HostWindow* window, int x, int y);
 
+// Input as a mouse and a keyboard make it, through the system's input queue;
+// nothing is dispatched here. Each answers false where the system has no such
+// input. raiseHostWindow puts the window above all others and in front.
+bool raiseHostWindow(HostWindow* window);
+// Moves the pointer to (x, y) of the window's client area.
+bool sendPointerTo(HostWindow* window, int x, int y);
+bool sendLeftButton(bool down);
+// One turn of the wheel; 120 is a notch away from the user.
+bool sendWheel(int distance);
+// A key pressed and let go, by its virtual-key code.
+bool sendKey(int virtualKey);
+// A window at (x, y) of the window's client area that covers it until closed
+// with closeHostWindow.
+HostWindow* openCoveringWindow(HostWindow* window, int x, int y, int width, int height);
+
 }  // namespace platform

@@ -82,6 +82,63 @@ void pumpHostMessages() {
   }
 }
 
+bool raiseHostWindow(HostWindow* window) {
+  if (!window) return false;
+  SetWindowPos(window->window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(window->window);
+  pumpHostMessages();
+  return true;
+}
+
+bool sendPointerTo(HostWindow* window, int x, int y) {
+  if (!window) return false;
+  POINT point{x, y};
+  if (!ClientToScreen(window->window, &point)) return false;
+  // Absolute positions run from 0 to 65536 over the screen; the middle of the
+  // pixel lands on it whichever way the system rounds.
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = LONG((2 * point.x + 1) * 65536LL / (2 * width));
+  input.mi.dy = LONG((2 * point.y + 1) * 65536LL / (2 * height));
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  return SendInput(1, &input, sizeof input) == 1;
+}
+
+bool sendLeftButton(bool down) { return sendButton(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP); }
+
+bool sendWheel(int distance) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+  input.mi.mouseData = DWORD(distance);
+  return SendInput(1, &input, sizeof input) == 1;
+}
+
+bool sendKey(int virtualKey) {
+  INPUT inputs[2] = {};
+  for (INPUT& input : inputs) {
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = WORD(virtualKey);
+    input.ki.wScan = WORD(MapVirtualKeyA(UINT(virtualKey), MAPVK_VK_TO_VSC));
+  }
+  inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  return SendInput(2, inputs, sizeof(INPUT)) == 2;
+}
+
+HostWindow* openCoveringWindow(HostWindow* window, int x, int y, int width, int height) {
+  if (!window) return nullptr;
+  POINT point{x, y};
+  if (!ClientToScreen(window->window, &point)) return nullptr;
+  HWND cover = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "", WS_POPUP | WS_VISIBLE | SS_BLACKRECT, point.x,
+                               point.y, width, height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (!cover) return nullptr;
+  UpdateWindow(cover);
+  pumpHostMessages();
+  return new HostWindow{cover};
+}
+
 bool clickInHostWindow(HostWindow* window, int x, int y) {
   if (!window) return false;
   // Other programs' windows on the same screen must not take the click.
