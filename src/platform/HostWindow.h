@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The window a host opens a plug-in's editor in, for the tools and tests; never
@@ -36,6 +38,10 @@ bool sendLeftButton(bool down);
 bool sendWheel(int distance);
 // A key pressed and let go, by its virtual-key code.
 bool sendKey(int virtualKey);
+// What the screen shows of the window's client area, row by row from the top,
+// as the system's colour values (red in the lowest byte); false when it cannot be read or pixels holds fewer than width
+// times height.
+bool copyScreenOfHostWindow(HostWindow* window, std::uint32_t* pixels, std::size_t capacity);
 // A window at (x, y) of the window's client area that covers it until closed
 // with closeHostWindow.
 HostWindow* openCoveringWindow(HostWindow* window, int x, int y, int width, int height);

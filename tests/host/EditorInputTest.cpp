@@ -159,6 +159,19 @@ class EditorInputTest : public ::testing::Test {
     return false;
   }
 
+  static void expectSame(const Picture& expected, const Picture& actual, const char* what) {
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const std::size_t i = std::size_t(y * kWidth + x);
+        if (expected[i] != actual[i] && ++wrong <= 5)
+          ADD_FAILURE() << what << ": pixel " << x << "," << y << std::hex << " is " << actual[i] << ", not "
+                        << expected[i];
+      }
+    EXPECT_EQ(wrong, 0) << what;
+  }
+
   // A click whose button is up again before the editor sees the press.
   void quickClick(int x, int y) {
     ASSERT_TRUE(platform::sendPointerTo(window_, x, y));
@@ -309,21 +322,27 @@ TEST_F(EditorInputTest, ANumericFieldTakesTypedTextWithEnterAndEscapeKeepsTheVal
   EXPECT_FALSE(differs(entered, picture(), {0, 0, kWidth, kHeight}));
 }
 
+// The screen, not only the window's own pixels: what a person sees.
 TEST_F(EditorInputTest, AnUncoveredPartRepaintsExactlyAsTheWindowWasPainted) {
   const Picture painted = picture();
-  platform::HostWindow* cover = platform::openCoveringWindow(window_, 100, 100, 150, 120);
-  ASSERT_NE(cover, nullptr);
-  settle();
-  platform::closeHostWindow(cover);
-  settle();
-  const Picture uncovered = picture();
-  ASSERT_EQ(uncovered.size(), painted.size());
-  int wrong = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      if (painted[std::size_t(y * kWidth + x)] != uncovered[std::size_t(y * kWidth + x)] && ++wrong <= 5)
-        ADD_FAILURE() << "pixel " << x << "," << y;
-  EXPECT_EQ(wrong, 0);
+  Picture screen(painted.size());
+  ASSERT_TRUE(platform::copyScreenOfHostWindow(window_, screen.data(), screen.size()));
+  expectSame(painted, screen, "the screen shows the painted window");
+
+  // Over plain panel, and across knobs, fields and the window's right and bottom edges.
+  for (const Box& area : {Box{100, 100, 250, 220}, Box{150, 200, 283, 301}, Box{300, 330, 470, 460}}) {
+    platform::HostWindow* cover =
+        platform::openCoveringWindow(window_, area.left, area.top, area.right - area.left, area.bottom - area.top);
+    ASSERT_NE(cover, nullptr);
+    settle();
+    ASSERT_TRUE(platform::copyScreenOfHostWindow(window_, screen.data(), screen.size()));
+    EXPECT_NE(screen, painted) << "covered";
+    platform::closeHostWindow(cover);
+    settle();
+    expectSame(painted, picture(), "the window after uncovering");
+    ASSERT_TRUE(platform::copyScreenOfHostWindow(window_, screen.data(), screen.size()));
+    expectSame(painted, screen, "the screen after uncovering");
+  }
 }
 
 }  // namespace

@@ -127,6 +127,40 @@ bool sendKey(int virtualKey) {
   return SendInput(2, inputs, sizeof(INPUT)) == 2;
 }
 
+bool copyScreenOfHostWindow(HostWindow* window, std::uint32_t* pixels, std::size_t capacity) {
+  if (!window || !pixels) return false;
+  RECT client;
+  if (!GetClientRect(window->window, &client)) return false;
+  const int width = client.right;
+  const int height = client.bottom;
+  if (std::size_t(width) * std::size_t(height) > capacity) return false;
+  POINT origin{0, 0};
+  ClientToScreen(window->window, &origin);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  const bool copied = BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY) != 0;
+  SelectObject(memory, previous);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  const bool read = copied && GetDIBits(memory, bitmap, 0, UINT(height), pixels, &info, DIB_RGB_COLORS) == height;
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  // The bitmap's pixels are blue, green, red, unused from the lowest byte up.
+  for (std::size_t i = 0; read && i < std::size_t(width) * std::size_t(height); ++i) {
+    const std::uint32_t p = pixels[i];
+    pixels[i] = (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16;
+  }
+  return read;
+}
+
 HostWindow* openCoveringWindow(HostWindow* window, int x, int y, int width, int height) {
   if (!window) return nullptr;
   POINT point{x, y};
