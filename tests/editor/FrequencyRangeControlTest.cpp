@@ -334,13 +334,10 @@ TEST_F(FrequencyRangeDragTest, APressMessageWithTheButtonAlreadyUpTakesOnePass) 
 }
 
 TEST_F(FrequencyRangeDragTest, TellsTheHostWhereTheEditBeginsAndEnds) {
-  hostEdits.clear();
-  QuietEffect effect;
-  EditorCore editor(&effect);
-  RootFrame* frame = new RootFrame({0, 0, 420, 418}, nullptr, &editor);
-  EditingRecorder listener;
+  EditRecordingFrame edits;
+  EditingRecorder& listener = edits.listener;
   auto* control = makeControl<PathControl>(&listener, 0.5f, 0.75f);
-  control->setOwnerFrame(frame);
+  control->setOwnerFrame(edits.frame);
 
   drag(control, {{90, 57}, {60, 57}});
   EXPECT_TRUE(hostEdits.empty()) << "a press beside both handles edits nothing";
@@ -352,7 +349,6 @@ TEST_F(FrequencyRangeDragTest, TellsTheHostWhereTheEditBeginsAndEnds) {
 
   control->setOwnerFrame(nullptr);
   control->releaseRef();
-  frame->releaseRef();
 }
 #endif
 

@@ -10,8 +10,6 @@
 #include "editor/StepFader.h"
 #include "gui/Canvas.h"
 #include "gui/ImageResource.h"
-#include "gui/RootFrame.h"
-#include "shell/EditorCore.h"
 
 using platform::ColorRef;
 namespace images = indicator_images;
@@ -176,13 +174,10 @@ TEST_F(StepFaderClickTest, APressMessageJumpsWhenTheButtonIsAlreadyUp) {
 // One press held over many passes of the loop: the host hears one change, in
 // one edit; a press that changes nothing edits nothing.
 TEST_F(StepFaderClickTest, APressIsOneEditAroundTheChangesOnly) {
-  hostEdits.clear();
-  QuietEffect effect;
-  EditorCore editor(&effect);
-  RootFrame* frame = new RootFrame({0, 0, 420, 418}, nullptr, &editor);
-  EditingRecorder editing;
+  EditRecordingFrame edits;
+  EditingRecorder& editing = edits.listener;
   TestStepFader fader = levelFader(&editing);
-  fader.setOwnerFrame(frame);
+  fader.setOwnerFrame(edits.frame);
   holdKeys(kMouseLeft);
   movePointer({88, 307});
   fader.onPump = [](int pump) {
@@ -207,7 +202,6 @@ TEST_F(StepFaderClickTest, APressIsOneEditAroundTheChangesOnly) {
   fader.handleMouseDown(&canvas, &press);
   EXPECT_TRUE(hostEdits.empty());
   fader.setOwnerFrame(nullptr);
-  frame->releaseRef();
 }
 
 TEST_F(StepFaderClickTest, AClickAwayFromTheHandleMovesItThereAtOnce) {

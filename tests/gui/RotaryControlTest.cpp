@@ -353,13 +353,10 @@ TEST_F(KnobDragTest, ControlClickRestoresTheResetValueWithoutATrackingLoop) {
 
 
 TEST_F(KnobDragTest, ADragAResetAndEachWheelStepAreEachOneHostEditAroundTheirValues) {
-  hostEdits.clear();
-  QuietEffect effect;
-  EditorCore editor(&effect);
-  RootFrame* frame = new RootFrame({0, 0, 420, 418}, nullptr, &editor);
-  EditingRecorder editing;
+  EditRecordingFrame edits;
+  EditingRecorder& editing = edits.listener;
   TestKnob* edited = new TestKnob(&editing);
-  edited->setOwnerFrame(frame);
+  edited->setOwnerFrame(edits.frame);
   edited->setValue(0.3f);
   holdKeys(kMouseResetGesture);
   Point press = at({20, 0});
@@ -403,7 +400,6 @@ TEST_F(KnobDragTest, ADragAResetAndEachWheelStepAreEachOneHostEditAroundTheirVal
 
   edited->setOwnerFrame(nullptr);
   edited->releaseRef();
-  frame->releaseRef();
 }
 
 TEST_F(KnobDragTest, TheWheelStepsTheValueAndShiftMakesTheStepsTenTimesFiner) {
