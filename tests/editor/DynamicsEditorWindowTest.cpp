@@ -439,9 +439,10 @@ TEST_F(EditorHandTest, AWheelNotchOverAKnobStepsItsParameterInOneEdit) {
 
 TEST_F(EditorHandTest, EscapeInANumericFieldKeepsTheValueAndTellsTheHostNothing) {
   const float before = store->peekValue(kParamCThresh);
-  platform::headless::tapMouse(window, {180, 257});
+  platform::headless::pressMouse(window, {180, 257});
+  platform::headless::releaseMouse(window, {180, 257});
+  ASSERT_TRUE(editor->isEditingText());
   platform::WindowHandle box = platform::keyboardFocus();
-  ASSERT_NE(box, window);
   platform::sendMessage(box, platform::kMessageChar, '5', 1);
   platform::sendMessage(box, platform::kMessageKeyDown, platform::kKeyEscape, 1);
   EXPECT_FALSE(platform::isWindow(box));
