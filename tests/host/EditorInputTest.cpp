@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -56,7 +57,6 @@ constexpr std::int32_t kALMode = 16;
 std::vector<Change> gChanges;
 std::vector<Edit> gEdits;
 std::deque<std::function<void()>> gHandSteps;
-int gTrackingIdles = 0;
 
 XfpWord XFP_CALL hostCallback(EffectDescriptor*, std::int32_t opcode, std::int32_t index, XfpWord, void*,
                               float opt) {
@@ -67,7 +67,6 @@ XfpWord XFP_CALL hostCallback(EffectDescriptor*, std::int32_t opcode, std::int32
     case kHostVersion:
       return 2200;
     case kHostIdle:
-      ++gTrackingIdles;
       if (!gHandSteps.empty()) {
         auto step = gHandSteps.front();
         gHandSteps.pop_front();
@@ -185,20 +184,29 @@ class EditorInputTest : public ::testing::Test {
   // editor's tracking idles, and the button let go at the end. The control's
   // loop runs inside the press message, so the hand moves from there.
   void drag(int x, int y, const std::vector<std::pair<int, int>>& path) {
-    gTrackingIdles = 0;
     ASSERT_TRUE(platform::sendPointerTo(window_, x, y));
     settle(1);
     for (const auto& p : path) gHandSteps.push_back([this, p] { platform::sendPointerTo(window_, p.first, p.second); });
     gHandSteps.push_back([] {});
     gHandSteps.push_back([] { platform::sendLeftButton(false); });
-    ASSERT_TRUE(platform::sendLeftButton(true));
+    // A loop that never calls the host would hold the button for ever: after
+    // three seconds another thread lets it go.
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&finished] {
+      for (int i = 0; i < 300 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!finished) platform::sendLeftButton(false);
+    });
+    const bool pressed = platform::sendLeftButton(true);
     settle();
+    finished = true;
+    watchdog.join();
     const bool tracked = gHandSteps.empty();
     // Whatever happened, no button stays down for the next test.
     if (!tracked) platform::sendLeftButton(false);
     gHandSteps.clear();
     settle();
-    EXPECT_TRUE(tracked) << "the press at " << x << "," << y << " started no tracking loop";
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(tracked) << "the press at " << x << "," << y << " was not tracked to its end";
   }
 
   void* library_ = nullptr;
