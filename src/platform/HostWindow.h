@@ -42,6 +42,9 @@ bool sendKey(int virtualKey);
 // as the system's colour values (red in the lowest byte); false when it cannot be read or pixels holds fewer than width
 // times height.
 bool copyScreenOfHostWindow(HostWindow* window, std::uint32_t* pixels, std::size_t capacity);
+// Shows a popup menu of a few items at (x, y) of the client area until a key
+// or click closes it, which the caller sends from another thread.
+bool showMenuInHostWindow(HostWindow* window, int x, int y);
 // A window at (x, y) of the window's client area that covers it until closed
 // with closeHostWindow.
 HostWindow* openCoveringWindow(HostWindow* window, int x, int y, int width, int height);

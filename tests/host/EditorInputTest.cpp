@@ -331,7 +331,7 @@ TEST_F(EditorInputTest, ANumericFieldTakesTypedTextWithEnterAndEscapeKeepsTheVal
 }
 
 // The screen, not only the window's own pixels: what a person sees.
-TEST_F(EditorInputTest, AnUncoveredPartRepaintsExactlyAsTheWindowWasPainted) {
+TEST_F(EditorInputTest, WhatAWindowOrAMenuUncoversRepaintsExactlyAsTheWindowWasPainted) {
   const Picture painted = picture();
   Picture screen(painted.size());
   ASSERT_TRUE(platform::copyScreenOfHostWindow(window_, screen.data(), screen.size()));
@@ -351,6 +351,24 @@ TEST_F(EditorInputTest, AnUncoveredPartRepaintsExactlyAsTheWindowWasPainted) {
     ASSERT_TRUE(platform::copyScreenOfHostWindow(window_, screen.data(), screen.size()));
     expectSame(painted, screen, "the screen after uncovering");
   }
+
+  // A menu of the host's over the editor, closed with Escape once it shows.
+  std::atomic<bool> menuShown{false};
+  std::thread closer([&] {
+    Picture during(painted.size());
+    for (int i = 0; i < 200 && !menuShown; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      menuShown = platform::copyScreenOfHostWindow(window_, during.data(), during.size()) && during != painted;
+    }
+    platform::sendKey(kKeyEscape);
+  });
+  platform::showMenuInHostWindow(window_, 150, 150);
+  closer.join();
+  EXPECT_TRUE(menuShown);
+  settle();
+  expectSame(painted, picture(), "the window after the menu");
+  ASSERT_TRUE(platform::copyScreenOfHostWindow(window_, screen.data(), screen.size()));
+  expectSame(painted, screen, "the screen after the menu");
 }
 
 }  // namespace

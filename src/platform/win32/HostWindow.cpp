@@ -161,6 +161,18 @@ bool copyScreenOfHostWindow(HostWindow* window, std::uint32_t* pixels, std::size
   return read;
 }
 
+bool showMenuInHostWindow(HostWindow* window, int x, int y) {
+  if (!window) return false;
+  POINT point{x, y};
+  if (!ClientToScreen(window->window, &point)) return false;
+  HMENU menu = CreatePopupMenu();
+  for (int i = 0; i < 8; ++i) AppendMenuA(menu, MF_STRING, UINT_PTR(i + 1), "A rather long menu item");
+  TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN, point.x, point.y, 0, window->window, nullptr);
+  DestroyMenu(menu);
+  pumpHostMessages();
+  return true;
+}
+
 HostWindow* openCoveringWindow(HostWindow* window, int x, int y, int width, int height) {
   if (!window) return nullptr;
   POINT point{x, y};
