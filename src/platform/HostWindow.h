@@ -39,8 +39,8 @@ bool sendWheel(int distance);
 // A key pressed and let go, by its virtual-key code.
 bool sendKey(int virtualKey);
 // What the screen shows of the window's client area, row by row from the top,
-// as the system's colour values (red in the lowest byte); false when it cannot be read or pixels holds fewer than width
-// times height.
+// as the system's colour values (red in the lowest byte); false when it cannot
+// be read or capacity is less than its width times its height.
 bool copyScreenOfHostWindow(HostWindow* window, std::uint32_t* pixels, std::size_t capacity);
 // Shows a popup menu of a few items at (x, y) of the client area until a key
 // or click closes it, which the caller sends from another thread.

@@ -93,7 +93,8 @@ class EditorInputTest : public ::testing::Test {
     std::string error;
     library_ = platform::openLibrary(HD_PRODUCT_PLUGIN, error);
     ASSERT_NE(library_, nullptr) << error;
-    auto entry = reinterpret_cast<EffectDescriptor*(XFP_CALL*)(HostCallback)>(platform::findSymbol(library_, "main"));
+    using Entry = EffectDescriptor*(XFP_CALL*)(HostCallback);
+    auto entry = reinterpret_cast<Entry>(platform::findSymbol(library_, "main"));
     ASSERT_NE(entry, nullptr);
     effect_ = entry(hostCallback);
     ASSERT_NE(effect_, nullptr);
@@ -104,7 +105,7 @@ class EditorInputTest : public ::testing::Test {
     ASSERT_NE(window_, nullptr) << error;
     ASSERT_NE(dispatch(kOpEditorOpen, 0, 0, platform::hostWindowHandle(window_)), 0);
     platform::raiseHostWindow(window_);
-    // Painted once the picture holds the panel, not the window's plain face.
+    // The picture request paints what waits to be painted before it copies.
     ASSERT_TRUE(waitFor([this] { return picture().size() == std::size_t(kWidth * kHeight); }));
     gChanges.clear();
   }
@@ -186,7 +187,8 @@ class EditorInputTest : public ::testing::Test {
   void drag(int x, int y, const std::vector<std::pair<int, int>>& path) {
     ASSERT_TRUE(platform::sendPointerTo(window_, x, y));
     settle(1);
-    for (const auto& p : path) gHandSteps.push_back([this, p] { platform::sendPointerTo(window_, p.first, p.second); });
+    for (const auto& p : path)
+      gHandSteps.push_back([this, p] { platform::sendPointerTo(window_, p.first, p.second); });
     gHandSteps.push_back([] {});
     gHandSteps.push_back([] { platform::sendLeftButton(false); });
     // A loop that never calls the host would hold the button for ever: after
@@ -339,8 +341,9 @@ TEST_F(EditorInputTest, WhatAWindowOrAMenuUncoversRepaintsExactlyAsTheWindowWasP
 
   // Over plain panel, and across knobs, fields and the window's right and bottom edges.
   for (const Box& area : {Box{100, 100, 250, 220}, Box{150, 200, 283, 301}, Box{300, 330, 470, 460}}) {
-    platform::HostWindow* cover =
-        platform::openCoveringWindow(window_, area.left, area.top, area.right - area.left, area.bottom - area.top);
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    platform::HostWindow* cover = platform::openCoveringWindow(window_, area.left, area.top, width, height);
     ASSERT_NE(cover, nullptr);
     settle();
     ASSERT_TRUE(platform::copyScreenOfHostWindow(window_, screen.data(), screen.size()));
@@ -358,7 +361,8 @@ TEST_F(EditorInputTest, WhatAWindowOrAMenuUncoversRepaintsExactlyAsTheWindowWasP
     Picture during(painted.size());
     for (int i = 0; i < 200 && !menuShown; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      menuShown = platform::copyScreenOfHostWindow(window_, during.data(), during.size()) && during != painted;
+      const bool read = platform::copyScreenOfHostWindow(window_, during.data(), during.size());
+      menuShown = read && during != painted;
     }
     platform::sendKey(kKeyEscape);
   });

@@ -25,7 +25,8 @@ float loudestOutput(PluginHost& host) {
   float* outputs[] = {outLeft.data(), outRight.data()};
   float loudest = 0.0f;
   for (int block = 0, n = 0; block < 44100 / kBlock; ++block) {
-    for (int i = 0; i < kBlock; ++i, ++n) left[i] = right[i] = float(std::sin(2.0 * kPi * 1000.0 * n / 44100.0));
+    for (int i = 0; i < kBlock; ++i, ++n)
+      left[i] = right[i] = float(std::sin(2.0 * kPi * 1000.0 * n / 44100.0));
     host.descriptor()->processOverwriting(host.descriptor(), inputs, outputs, kBlock);
     // The first half second lets the compressor settle.
     if (block > 44100 / kBlock / 2)

@@ -149,7 +149,8 @@ bool copyScreenOfHostWindow(HostWindow* window, std::uint32_t* pixels, std::size
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  const bool read = copied && GetDIBits(memory, bitmap, 0, UINT(height), pixels, &info, DIB_RGB_COLORS) == height;
+  const bool read =
+      copied && GetDIBits(memory, bitmap, 0, UINT(height), pixels, &info, DIB_RGB_COLORS) == height;
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
@@ -186,11 +187,8 @@ HostWindow* openCoveringWindow(HostWindow* window, int x, int y, int width, int 
 }
 
 bool clickInHostWindow(HostWindow* window, int x, int y) {
-  if (!window) return false;
   // Other programs' windows on the same screen must not take the click.
-  SetWindowPos(window->window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  SetForegroundWindow(window->window);
-  pumpHostMessages();
+  if (!raiseHostWindow(window)) return false;
   POINT point{x, y};
   if (!ClientToScreen(window->window, &point)) return false;
   HWND under = WindowFromPoint(point);
