@@ -104,10 +104,8 @@ TEST_F(StateLampRowTest, ARefreshDrawsTheRowOnlyWhenTheLitLampChangedAWindowPain
       // The panel under the row has no lamps: a window paint always draws them.
       {"window paint, nothing changed", std::nullopt, true, "DLD"},
       {"window paint after a change", 0.0f, true, "LDD"},
-      // The window paint leaves the index last drawn at the table's count, so
-      // the next refresh draws again, once.
-      {"refresh after the window paint", std::nullopt, false, "LDD"},
-      {"and then not", std::nullopt, false, "..."},
+      // The window paint drew the current lamp last: nothing left for a refresh.
+      {"refresh after the window paint", std::nullopt, false, "..."},
       {"refresh after a change", 2.0f, false, "DDL"},
       {"a level left of the row", -1.5f, false, "DDD"},
   };
