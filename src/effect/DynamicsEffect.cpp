@@ -123,8 +123,8 @@ void DynamicsEffect::parameterFollowUps(std::int32_t index) {
 }
 
 // Switching any stage on turns the power on and switching the last one off
-// turns it off, whether or not the editor is open: the chain runs the stages
-// only while the power is on. Like the release write-backs this goes into the
+// turns it off, whether or not the editor is open and whether the host set the
+// stage or typed it: the chain runs the stages only while the power is on. Like the release write-backs this goes into the
 // store without telling the host; the editor hears of it so that it shows the
 // power state and keeps it when its window opens.
 void DynamicsEffect::couplePower() {
@@ -165,6 +165,8 @@ bool DynamicsEffect::setParameterFromText(std::int32_t index, char* text) {
   else if (value < parameters_->minimum(index))
     value = parameters_->minimum(index);
   parameters_->setValue(index, value);
+  // A stage switched by text moves the power as a stage switched any other way.
+  if (index >= kParamAGOn && index <= kParamLOn) couplePower();
   return true;
 }
 

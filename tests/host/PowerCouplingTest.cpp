@@ -54,6 +54,16 @@ TEST(PowerCoupling, AStageSwitchedOnByTheHostWithTheEditorClosedTurnsThePowerOnA
   host.setParameter(kCOn, 0.0f);
   EXPECT_EQ(host.getParameter(kOnOff), 0.0f);
   EXPECT_GT(loudestOutput(host), 0.99f);
+
+  // Typed, as the reference host's --set does it.
+  char on[] = "1";
+  ASSERT_EQ(host.dispatch(kOpSetParameterText, kCOn, 0, on), 1);
+  EXPECT_EQ(host.getParameter(kOnOff), 1.0f);
+  EXPECT_LT(loudestOutput(host), 0.5f);
+  char off[] = "0";
+  host.dispatch(kOpSetParameterText, kCOn, 0, off);
+  EXPECT_EQ(host.getParameter(kOnOff), 0.0f);
+  EXPECT_TRUE(host.reportedChanges().empty());
   host.dispatch(kOpSetActive, 0, 0);
 }
 
