@@ -113,10 +113,9 @@ void DynamicsEditor::syncPowerDisplay(std::int32_t which, std::int32_t update, b
     const bool on = anyOn();
     powerSwitch_->acceptMouse(on);
     if (bypassSwitch_) bypassSwitch_->acceptMouse(on);
-    if (update != 0) {
-      powerSwitch_->setValue(on ? 1.0f : 0.0f);
-      if (writeStore) store.setValue(kParamOnOff, on ? 1.0f : 0.0f);
-    }
+    // The effect couples the power to the stages itself, window or not; the
+    // switch only shows it.
+    if (update != 0) powerSwitch_->setValue(on ? 1.0f : 0.0f);
     set(bypassSwitch_, on ? truncated(kParamBypass) : 0.0f);
     if (truncated(kParamAGOn) == 0.0f && gateLamps_) gateLamps_->setLevel(2.0f);
     set(moduleSwitch_[0], store.peekValue(kParamAGOn));
@@ -223,16 +222,10 @@ void DynamicsEditor::keepParameter(std::int32_t index, float v) {
   auto restore = [&store](float on, const std::atomic<float>& saved, std::int32_t id) {
     if (on == 0.0f) store.setNormalised(id, saved.load(std::memory_order_relaxed));
   };
-  // The open window's power switch follows the stages and the power state.
+  // The effect couples the power to the stages; the open window's power switch
+  // follows the power state.
   const bool open = windowOpen_.load(std::memory_order_relaxed);
   switch (index) {
-    case kParamAGOn:
-    case kParamALOn:
-    case kParamCOn:
-    case kParamSCOn:
-    case kParamLOn:
-      if (open) store.setValue(kParamOnOff, anyOn() ? 1.0f : 0.0f);
-      break;
     case kParamAGAttack:
       keep(savedGateAttack_, v);
       break;
@@ -562,6 +555,8 @@ RotaryControl* DynamicsEditor::addKnob(std::int32_t x, std::int32_t y, std::int3
   frame_->appendView(knob);
   knob->setHandleInset(kKnobHandleInset);
   knob->setValue(value);
+  // Control-click brings the parameter's own default back, not the middle of the range.
+  knob->setResetValue(defaultValueOfTag(tag));
   return knob;
 }
 

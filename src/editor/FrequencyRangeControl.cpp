@@ -119,9 +119,12 @@ void FrequencyRangeControl::handleMouseDown(Canvas* canvas, Point* where) {
     if (!inHitZone(press)) return;
   }
 
+  // A press the message reported counts even when the button is already up
+  // again: that quick click takes one pass.
+  if (!(canvas->pressState() & kMouseLeft)) return;
   frameNotifyBeginEdit(ownerFrame_, paramIndex_);
   Point last = press;
-  while (canvas->pointerState() & kMouseLeft) {
+  do {
     Point p;
     canvas->pointerPosition(p);
     if (p != last && inDragArea(p)) {
@@ -144,6 +147,6 @@ void FrequencyRangeControl::handleMouseDown(Canvas* canvas, Point* where) {
       if (listener_) listener_->controlChanged(canvas, this);
     }
     pumpWhileTracking();
-  }
+  } while (canvas->pointerState() & kMouseLeft);
   frameNotifyEndEdit(ownerFrame_, paramIndex_);
 }

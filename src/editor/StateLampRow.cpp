@@ -11,8 +11,10 @@ StateLampRow::StateLampRow(const Rect& bounds, ImageResource* litImage, ImageRes
 
 StateLampRow::~StateLampRow() = default;
 
-void StateLampRow::paintCells(Canvas* canvas, std::int16_t index, bool) {
-  if (!ready_ || litIndex_ == lastIndex_) return;
+void StateLampRow::paintCells(Canvas* canvas, std::int16_t index, bool full) {
+  // The panel under the row has no lamps, so a full repaint always draws them;
+  // otherwise only a change of the lit lamp does.
+  if (!ready_ || (!full && litIndex_ == lastIndex_)) return;
   darkImage_->blit(canvas, bounds_, {0, 0});
   const std::int32_t offset = std::int32_t(litIndex_) * kLampCellWidth;
   drawRect_.left = bounds_.left + offset;

@@ -117,9 +117,23 @@ void DynamicsEffect::parameterFollowUps(std::int32_t index) {
       sendOnOff(1);
     }
   } else if (index >= kParamAGOn && index <= kParamLOn) {
+    couplePower();
     const std::int32_t s = moduleSum();
     sendOnOff(s < 1 ? s : 1);
   }
+}
+
+// Switching any stage on turns the power on and switching the last one off
+// turns it off, whether or not the editor is open and whether the host set the
+// stage or typed it: the chain runs the stages only while the power is on. Like
+// the release write-backs this goes into the store without telling the host;
+// the editor hears of it so that it shows the power state and keeps it when
+// its window opens.
+void DynamicsEffect::couplePower() {
+  const float power = parameters_->anySwitchOn() ? 1.0f : 0.0f;
+  if (parameters_->peekValue(kParamOnOff) == power) return;
+  parameters_->setValue(kParamOnOff, power);
+  if (editor_) editor_->setParameter(kParamOnOff, parameters_->peekNormalised(kParamOnOff));
 }
 
 void DynamicsEffect::parameterNameText(std::int32_t index, char* text) {
@@ -153,6 +167,8 @@ bool DynamicsEffect::setParameterFromText(std::int32_t index, char* text) {
   else if (value < parameters_->minimum(index))
     value = parameters_->minimum(index);
   parameters_->setValue(index, value);
+  // A stage switched by text moves the power as a stage switched any other way.
+  if (index >= kParamAGOn && index <= kParamLOn) couplePower();
   return true;
 }
 

@@ -66,6 +66,7 @@ class DynamicsEffect : public EffectBase {
   void parameterFollowUps(std::int32_t index);
   std::int32_t moduleSum() const;
   void sendOnOff(std::int32_t value);
+  void couplePower();
   std::int32_t activeInputCount();
   std::int32_t activeOutputCount();
   void rebuildChain();

@@ -58,6 +58,11 @@ class Canvas {
   void drawText(const char* text, const Rect& rect, bool opaque, int alignment);
 
   int pointerState();
+  // The state of the press being handled. A canvas made for a button-down
+  // message holds the buttons and keys the message carried: a quick click may
+  // be over by the time it is handled, and it still is a press.
+  int pressState() { return pointerState() | heldPress_; }
+  void holdPress(int state) { heldPress_ = state; }
   // Window coordinates.
   void pointerPosition(Point& out);
 
@@ -87,6 +92,7 @@ class Canvas {
   Color penColor_ = kColorWhite;
   Color brushColor_ = kColorBlack;
   int penStyle_ = 0;
+  int heldPress_ = 0;
   platform::DrawObject brush_ = nullptr;
   platform::DrawObject pen_ = nullptr;
   platform::DrawObject font_ = nullptr;

@@ -16,11 +16,14 @@ void tellListener(ControlBase& control, Canvas* canvas) {
 void trackDrag(ControlBase& control, Canvas* canvas, const Point& press, DragMapping& mapping,
                bool resettable) {
   if (!canvas || !control.acceptsMouse()) return;
-  int state = canvas->pointerState();
+  int state = canvas->pressState();
   if (!(state & kMouseLeft)) return;
   if (resettable && state == kMouseResetGesture) {
+    // One edit, so that the host records the reset like any other change.
+    frameNotifyBeginEdit(control.ownerFrame(), control.paramIndex());
     control.setValue(control.resetValue());
     if (control.needsRepaint()) tellListener(control, canvas);
+    frameNotifyEndEdit(control.ownerFrame(), control.paramIndex());
     return;
   }
   mapping.beginDrag(press, state);
@@ -42,12 +45,21 @@ void trackDrag(ControlBase& control, Canvas* canvas, const Point& press, DragMap
 }
 
 void trackPlainDrag(ControlBase& control, Canvas* canvas, const Point& press, DragMapping& mapping) {
-  if (!canvas || !control.acceptsMouse() || canvas->pointerState() != kMouseLeft) return;
+  if (!canvas || !control.acceptsMouse() || canvas->pressState() != kMouseLeft) return;
   Point position = press;
+  // The edit begins with the first change, so a press that changes nothing
+  // tells the host nothing.
+  bool editing = false;
   do {
+    const float before = control.value();
     mapping.dragTo(position, kMouseLeft);
-    tellListener(control, canvas);
+    if (control.value() != before) {
+      if (!editing) frameNotifyBeginEdit(control.ownerFrame(), control.paramIndex());
+      editing = true;
+      tellListener(control, canvas);
+    }
     canvas->pointerPosition(position);
     control.pumpWhileTracking();
   } while (canvas->pointerState() == kMouseLeft);
+  if (editing) frameNotifyEndEdit(control.ownerFrame(), control.paramIndex());
 }

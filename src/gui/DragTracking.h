@@ -20,16 +20,18 @@ class DragMapping {
 };
 
 // A drag as knobs do it: nothing unless the control takes the mouse and the left
-// button is down; control-click alone restores the reset value when resettable;
-// otherwise begin-edit, then passes until the left button is up (the value is
-// computed whenever the pointer moved and the listener told when it changed;
-// every pass pumps the editor), then end-edit. The control is not painted
-// here: the listener repaints it.
+// button is down (or the press message said so); control-click alone restores
+// the reset value, inside one edit, when resettable; otherwise begin-edit, then
+// passes until the left button is up, at least one (the value is computed
+// whenever the pointer moved and the listener told when it changed; every pass
+// pumps the editor), then end-edit. The control is not painted here: the
+// listener repaints it.
 void trackDrag(ControlBase& control, Canvas* canvas, const Point& press, DragMapping& mapping,
                bool resettable);
 
 // The reduced drag of sliders: only with the left button and no modifier; every
-// pass computes the value and tells the listener, moved or not, and the drag ends
-// as soon as the mouse state is anything but the left button alone. No edit
-// notifications, no reset gesture.
+// pass computes the value, at least one, and the drag ends as soon as the mouse
+// state is anything but the left button alone. The listener hears only of
+// changes, inside one edit from the first change to the end of the drag. No
+// reset gesture.
 void trackPlainDrag(ControlBase& control, Canvas* canvas, const Point& press, DragMapping& mapping);

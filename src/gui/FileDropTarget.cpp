@@ -56,50 +56,55 @@ ResultCode FileDropTarget::dragEnter(DropData data, std::uint32_t keyState, Pixe
   return kResultOk;
 }
 
-ResultCode FileDropTarget::dragOver(std::uint32_t keyState, PixelPoint, std::uint32_t* effect) {
+ResultCode FileDropTarget::dragOver(std::uint32_t, PixelPoint, std::uint32_t* effect) {
   if (!effect) return kResultOk;
-  if (!accepting_)
-    *effect = kDropEffectNone;
-  else
-    *effect = (keyState & kDragKeyControl) ? kDropEffectCopy : kDropEffectMove;
+  // Never move: a source told so deletes its original. The data is only read.
+  *effect = accepting_ && (*effect & kDropEffectCopy) ? kDropEffectCopy : kDropEffectNone;
   return kResultOk;
 }
 
 ResultCode FileDropTarget::dragLeave() { return kResultOk; }
 
-ResultCode FileDropTarget::drop(DropData data, std::uint32_t, PixelPoint, std::uint32_t*) {
+ResultCode FileDropTarget::drop(DropData data, std::uint32_t, PixelPoint, std::uint32_t* effect) {
+  // The source hears copy only when a view took the data, none otherwise.
+  const std::uint32_t allowed = effect ? *effect : 0;
+  if (effect) *effect = kDropEffectNone;
   if (!frame_) return kResultOk;
   DropMedium medium;
+  bool taken = false;
   if (dropDataGet(data, DropFormat::kText, medium)) {
-    dropText(medium);
+    taken = dropText(medium);
   } else if (dropDataGet(data, DropFormat::kFileList, medium)) {
-    dropFiles(medium);
+    taken = dropFiles(medium);
   } else {
     dragLeave();
     return kResultOk;
   }
+  if (effect && taken && (allowed & kDropEffectCopy)) *effect = kDropEffectCopy;
   releaseDropMedium(medium);
   dragLeave();
   return kResultOk;
 }
 
-void FileDropTarget::dropText(const DropMedium& medium) {
+bool FileDropTarget::dropText(const DropMedium& medium) {
   void* memory = lockDropMemory(medium);
   std::size_t size = dropMemorySize(medium);
+  bool taken = false;
   if (memory && size) {
     char* items[1] = {static_cast<char*>(memory)};
     Point where;
     frame_->cursorInWindow(where);
-    frame_->handleDrop(items, std::int32_t(size), kDropText, &where);
+    taken = frame_->handleDrop(items, std::int32_t(size), kDropText, &where);
   }
   if (memory) unlockDropMemory(medium);
+  return taken;
 }
 
-void FileDropTarget::dropFiles(const DropMedium& medium) {
+bool FileDropTarget::dropFiles(const DropMedium& medium) {
   std::uint32_t count = dropFileCount(medium);
   // Plain allocations: nothing here may throw into the system that called.
   auto** items = static_cast<char**>(std::malloc((count ? count : 1) * sizeof(char*)));
-  if (!items) return;
+  if (!items) return false;
   std::int32_t names = 0;
   char name[kNameBufferSize];
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -113,9 +118,10 @@ void FileDropTarget::dropFiles(const DropMedium& medium) {
   }
   Point where;
   frame_->cursorInWindow(where);
-  frame_->handleDrop(items, names, kDropFiles, &where);
+  const bool taken = frame_->handleDrop(items, names, kDropFiles, &where);
   for (std::int32_t i = 0; i < names; ++i) std::free(items[i]);
   std::free(items);
+  return taken;
 }
 
 void FileDropTarget::resolveIfShortcut(char* name) {

@@ -45,8 +45,9 @@ class FileDropTarget : public platform::DropTarget {
   ~FileDropTarget() override;
 
  private:
-  void dropText(const platform::DropMedium& medium);
-  void dropFiles(const platform::DropMedium& medium);
+  // Whether a view took the data.
+  bool dropText(const platform::DropMedium& medium);
+  bool dropFiles(const platform::DropMedium& medium);
 
   std::int32_t refCount_ = 0;
   bool accepting_ = false;

@@ -22,7 +22,7 @@ void OverlayPanel::paint(Canvas* canvas) {
 }
 
 void OverlayPanel::handleMouseDown(Canvas* canvas, Point*) {
-  if (!canvas || !acceptsMouse() || !(canvas->pointerState() & kMouseLeft)) return;
+  if (!canvas || !acceptsMouse() || !(canvas->pressState() & kMouseLeft)) return;
   value_ = value_ == 0.0f ? 1.0f : 0.0f;
   if (value_ != 0.0f) {
     // Without a frame, or refused by one that shows another overlay, the

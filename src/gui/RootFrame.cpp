@@ -74,6 +74,18 @@ CursorShape cursorShapeOf(int shape) {
   }
 }
 
+// The buttons and keys of a button-down message as mouse state bits; the
+// message's own button counts as down.
+int pressOf(MessageId message, WordParam keys) {
+  int state = 0;
+  if (message == kMessageLeftButtonDown || (keys & kMouseKeyLeft)) state |= kMouseLeft;
+  if (message == kMessageMiddleButtonDown || (keys & kMouseKeyMiddle)) state |= kMouseMiddle;
+  if (message == kMessageRightButtonDown || (keys & kMouseKeyRight)) state |= kMouseRight;
+  if (keys & kMouseKeyShift) state |= kMouseShift;
+  if (keys & kMouseKeyControl) state |= kMouseControl;
+  return state;
+}
+
 }  // namespace
 
 RootFrame::RootFrame(const Rect& bounds, void* parentWindow, EditorCore* editor)
@@ -151,8 +163,17 @@ MessageResult PLATFORM_WINDOW_CALL RootFrame::windowProcedure(WindowHandle windo
       auto bits = std::uint32_t(longParam);
       Point where{std::int32_t(bits & 0xFFFF), std::int32_t(bits >> 16 & 0xFFFF)};
       WindowCanvas canvas(frame, window);
+      canvas.canvas()->holdPress(pressOf(message, wordParam));
       frame->handleMouseDown(canvas.canvas(), &where);
       return 0;
+    }
+    case kMessageMouseWheel: {
+      // The distance is a signed count in the high word, 120 to a notch; the
+      // view under the cursor takes it, and the host may scroll with what no
+      // view took.
+      const auto delta = static_cast<std::int16_t>(std::uint32_t(wordParam) >> 16 & 0xFFFF);
+      if (frame->handleWheel(nullptr, nullptr, float(delta) / float(kWheelNotch))) return 0;
+      return defaultWindowProcedure(window, message, wordParam, longParam);
     }
     case kMessageControlColorEdit:
       if (frame->editingView_) return frame->editBoxColors(window, wordParam, longParam);

@@ -5,6 +5,7 @@
 #include "gui/Canvas.h"
 #include "gui/ControlListener.h"
 #include "gui/DragTracking.h"
+#include "gui/FrameLink.h"
 #include "gui/ImageResource.h"
 #include "gui/ToolkitEditor.h"
 
@@ -130,7 +131,7 @@ void RotaryControl::paint(Canvas* canvas) {
 
 void RotaryControl::handleMouseDown(Canvas* canvas, Point* where) {
   if (!canvas || !where || !acceptsMouse()) return;
-  const int state = canvas->pointerState();
+  const int state = canvas->pressState();
   const bool alt = (state & kMouseAlt) != 0;
   if ((gModuleKnobMode == kLinearKnobMode) != alt) {
     LinearKnobDrag drag(*this);
@@ -146,7 +147,11 @@ bool RotaryControl::handleWheel(Canvas* canvas, Point*, float distance) {
   const bool fine = canvas && (canvas->pointerState() & kMouseShift);
   value_ += fine ? distance * kFineWheelFactor * wheelStep_ : distance * wheelStep_;
   clampValue();
-  if (needsRepaint() && listener_) listener_->controlChanged(canvas, this);
+  if (!needsRepaint()) return true;
+  // Each step is an edit of its own, so that hosts record it.
+  frameNotifyBeginEdit(ownerFrame_, paramIndex_);
+  if (listener_) listener_->controlChanged(canvas, this);
+  frameNotifyEndEdit(ownerFrame_, paramIndex_);
   return true;
 }
 

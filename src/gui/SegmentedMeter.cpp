@@ -37,8 +37,10 @@ SegmentedMeter::~SegmentedMeter() {
 
 void SegmentedMeter::paint(Canvas* canvas) {
   if (!ready_) return;
+  // The whole meter dark, then the bar of the current level over it: a full
+  // repaint shows the level without waiting for it to change.
   paintCells(canvas, count_, true);
-  paintCells(canvas, lastIndex_, false);
+  paintCells(canvas, litIndex_, false);
 }
 
 void SegmentedMeter::refresh(Canvas* canvas) {

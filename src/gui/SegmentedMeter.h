@@ -31,8 +31,8 @@ constexpr std::int16_t kMeterVertical = 2;
 // A level shown as a lit bar, from the left edge when horizontal, from the
 // bottom edge when vertical (bounds narrower than high). Two images of the whole
 // meter, all lit and all dark, provide the pixels: a refresh copies only the
-// strip between the bar end on screen and the new one. A window paint shows the
-// meter dark; the bar comes back at the next refresh. Virtual operations
+// strip between the bar end on screen and the new one. A window paint draws the
+// whole meter dark and the bar of the current level over it. Virtual operations
 // continue the view's slot order.
 class SegmentedMeter : public ViewBase {
  public:

@@ -19,12 +19,15 @@ namespace {
 // hook passes on to.
 WindowProcedure previousEditProcedure = nullptr;
 
-// Enter and the loss of the keyboard focus commit the text. Closing the box
-// from here is safe: the system's edit procedure that gets the message
-// afterwards ignores a window that is gone.
+// Enter and the loss of the keyboard focus commit the text; Escape closes the
+// box and keeps the text as it was. Closing the box from here is safe: the
+// system's edit procedure that gets the message afterwards ignores a window
+// that is gone.
 MessageResult PLATFORM_WINDOW_CALL editHook(WindowHandle window, MessageId message, WordParam wordParam,
                                             LongParam longParam) {
-  if ((message == kMessageKeyDown && wordParam == kKeyReturn) || message == kMessageKillFocus) {
+  if (message == kMessageKeyDown && wordParam == kKeyEscape) {
+    if (auto* field = static_cast<TextEntryField*>(windowUserData(window))) field->cancelEditing();
+  } else if ((message == kMessageKeyDown && wordParam == kKeyReturn) || message == kMessageKillFocus) {
     if (auto* field = static_cast<TextEntryField*>(windowUserData(window))) {
       RootFrame* frame = field->ownerFrame();
       field->endEditing(nullptr);
@@ -104,7 +107,7 @@ void TextEntryField::paint(Canvas* canvas) {
 }
 
 void TextEntryField::handleMouseDown(Canvas* canvas, Point*) {
-  if (!canvas || !acceptsMouse() || !(canvas->pointerState() & kMouseLeft)) return;
+  if (!canvas || !acceptsMouse() || !(canvas->pressState() & kMouseLeft)) return;
   if (ownerFrame_ && ownerFrame_->editingView() == this) return;
   if ((look_ & kLookDoubleClickEdit) && frameEditor(ownerFrame_)) {
     const std::uint32_t now = tickCount();
@@ -154,13 +157,17 @@ void TextEntryField::beginEditing(Canvas*) {
   previousEditProcedure = setWindowProcedure(editWindow_, editHook);
 }
 
-void TextEntryField::endEditing(Canvas* canvas) {
+void TextEntryField::endEditing(Canvas* canvas) { closeEditing(canvas, true); }
+
+void TextEntryField::cancelEditing() { closeEditing(nullptr, false); }
+
+void TextEntryField::closeEditing(Canvas* canvas, bool commit) {
   if (!editWindow_ || !ownerFrame_ || ownerFrame_->editingView() != this) return;
   ownerFrame_->setEditingView(nullptr);
 
   char previous[kReadoutTextSize];
   std::memcpy(previous, text_, sizeof previous);
-  windowText(editWindow_, text_, kEditTextLimit + 1);
+  if (commit) windowText(editWindow_, text_, kEditTextLimit + 1);
 
   // Destroying the box takes the focus from it; the hook then finds this field
   // no longer editing and leaves it alone.

@@ -29,6 +29,8 @@ class TextEntryField : public ValueReadout, public EditBoxColors {
   // Takes the box's text and closes the box; canvas may be null.
   void endEditing(Canvas* canvas) override;
   void beginEditing(Canvas* canvas) override;
+  // Closes the box and keeps the text as it was, telling the listener nothing.
+  void cancelEditing();
 
   // Requests a repaint only when the text changes; null does nothing.
   /* 53 */ virtual void assignText(const char* text);
@@ -50,6 +52,7 @@ class TextEntryField : public ValueReadout, public EditBoxColors {
   static constexpr int kEditTextLimit = 254;
 
  protected:
+  void closeEditing(Canvas* canvas, bool commit);
   void finishCommit(Canvas* canvas, bool changed);
 
   platform::DrawObject editBrush_ = nullptr;

@@ -22,7 +22,7 @@ void ToggleSwitch::paint(Canvas* canvas) {
 }
 
 void ToggleSwitch::handleMouseDown(Canvas* canvas, Point*) {
-  if (!canvas || !acceptsMouse() || !(canvas->pointerState() & kMouseLeft)) return;
+  if (!canvas || !acceptsMouse() || !(canvas->pressState() & kMouseLeft)) return;
   // Any value whose integer part is 0 counts as off, so 0.7 switches on.
   value_ = std::int32_t(value_) == 0 ? 1.0f : 0.0f;
   paint(canvas);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The window a host opens a plug-in's editor in, for the tools and tests; never
@@ -24,5 +26,27 @@ void pumpHostMessages();
 // above all others first. False where the system has no such input, or when
 // the point is not in the window.
 bool clickInHostWindow(HostWindow* window, int x, int y);
+
+// Input as a mouse and a keyboard make it, through the system's input queue;
+// nothing is dispatched here. Each answers false where the system has no such
+// input. raiseHostWindow puts the window above all others and in front.
+bool raiseHostWindow(HostWindow* window);
+// Moves the pointer to (x, y) of the window's client area.
+bool sendPointerTo(HostWindow* window, int x, int y);
+bool sendLeftButton(bool down);
+// One turn of the wheel; 120 is a notch away from the user.
+bool sendWheel(int distance);
+// A key pressed and let go, by its virtual-key code.
+bool sendKey(int virtualKey);
+// What the screen shows of the window's client area, row by row from the top,
+// as the system's colour values (red in the lowest byte); false when it cannot
+// be read or capacity is less than its width times its height.
+bool copyScreenOfHostWindow(HostWindow* window, std::uint32_t* pixels, std::size_t capacity);
+// Shows a popup menu of a few items at (x, y) of the client area until a key
+// or click closes it, which the caller sends from another thread.
+bool showMenuInHostWindow(HostWindow* window, int x, int y);
+// A window at (x, y) of the window's client area that covers it until closed
+// with closeHostWindow.
+HostWindow* openCoveringWindow(HostWindow* window, int x, int y, int width, int height);
 
 }  // namespace platform

@@ -46,6 +46,8 @@ constexpr MessageId kMessageRightButtonUp = 0x0205;
 constexpr MessageId kMessageMiddleButtonDown = 0x0207;
 constexpr MessageId kMessageMiddleButtonUp = 0x0208;
 constexpr MessageId kMessageMouseWheel = 0x020A;
+// The wheel distance of one notch in a wheel message.
+constexpr int kWheelNotch = 120;
 
 // Key state of mouse messages (the word parameter).
 constexpr std::uint32_t kMouseKeyLeft = 0x0001;
@@ -67,6 +69,7 @@ constexpr std::uint32_t kWindowPopup = 0x80000000;
 // Virtual-key codes of key messages (the word parameter).
 constexpr WordParam kKeyBackspace = 0x08;
 constexpr WordParam kKeyReturn = 0x0D;
+constexpr WordParam kKeyEscape = 0x1B;
 
 // The system's one-line edit box: its class, style bits, and the messages that
 // select text (word: start, long: end; -1 as end is the end of the text) and set

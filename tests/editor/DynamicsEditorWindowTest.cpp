@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,16 +20,26 @@
 #include "gui/RootFrame.h"
 #include "gui/TextEntryField.h"
 #include "shell/Opcodes.h"
+#ifndef _WIN32
+#include "platform/headless/HeadlessGraphics.h"
+#include "platform/headless/HeadlessWindow.h"
+#endif
 
 namespace {
 
 // What the host heard through automation: index and normalised value.
 std::vector<std::pair<std::int32_t, float>> gAutomation;
+// The begin-edit and end-edit notifications: opcode and index.
+std::vector<std::pair<std::int32_t, std::int32_t>> gEdits;
+// What the host does at its idle calls during a drag (a person letting go).
+std::function<void()> gOnHostIdle;
 
 XfpWord XFP_CALL recordingHost(EffectDescriptor*, std::int32_t opcode, std::int32_t index, XfpWord, void*,
                                float opt) {
   if (opcode == kHostVersion) return 2200;
   if (opcode == kHostParameterChanged) gAutomation.emplace_back(index, opt);
+  if (opcode == kHostBeginEdit || opcode == kHostEndEdit) gEdits.emplace_back(opcode, index);
+  if (opcode == kHostIdle && gOnHostIdle) gOnHostIdle();
   return 0;
 }
 
@@ -38,6 +49,8 @@ class DynamicsEditorWindowTest : public HostWindowTest {
   void SetUp() override {
     HostWindowTest::SetUp();
     gAutomation.clear();
+    gEdits.clear();
+    gOnHostIdle = nullptr;
     effect = std::make_unique<DynamicsEffect>(recordingHost);
     effect->initialise();
     editor = static_cast<DynamicsEditor*>(effect->editor());
@@ -348,5 +361,94 @@ TEST_F(DynamicsEditorWindowTest, CalibrationBlinksTwelveTimesThenEndsQuietly) {
   // AGMode, AGPredict and AGCalib never reach the host.
   EXPECT_TRUE(gAutomation.empty());
 }
+
+TEST_F(DynamicsEditorWindowTest, AStageTheHostSwitchedOnWhileTheWindowWasClosedOpensWithThePowerOn) {
+  effect->setParameter(kParamCOn, 1.0f);
+  openEditor();
+  EXPECT_EQ(store->peekValue(kParamOnOff), 1.0f);
+  EXPECT_EQ(control(44)->value(), 1.0f);
+  EXPECT_EQ(control(4)->value(), 1.0f);
+  EXPECT_TRUE(gAutomation.empty());
+}
+
+
+#ifndef _WIN32
+// The editor's window driven as a person's hand drives it, through its messages.
+class EditorHandTest : public DynamicsEditorWindowTest {
+ protected:
+  void SetUp() override {
+    DynamicsEditorWindowTest::SetUp();
+    platform::headless::releaseAllKeys();
+    openEditor();
+    window = editor->frame()->window();
+    gAutomation.clear();
+  }
+  void TearDown() override {
+    platform::headless::releaseAllKeys();
+    DynamicsEditorWindowTest::TearDown();
+  }
+
+  platform::WindowHandle window = nullptr;
+};
+
+TEST_F(EditorHandTest, AQuickClickOnAStageSwitchSwitchesItAndThePower) {
+  platform::headless::tapMouse(window, {182, 22});
+  EXPECT_EQ(store->peekValue(kParamCOn), 1.0f);
+  EXPECT_EQ(store->peekValue(kParamOnOff), 1.0f);
+  const std::vector<std::pair<std::int32_t, float>> events = {{kParamCOn, 0.0f}, {kParamCOn, 1.0f}};
+  EXPECT_EQ(gAutomation, events);
+}
+
+TEST_F(EditorHandTest, ControlClickOnAKnobRestoresTheParametersDefaultInsideOneEdit) {
+  effect->setParameter(kParamCRatio, 0.9f);
+  platform::headless::pressMouse(window, {241, 234}, platform::headless::MouseButton::kLeft,
+                                 platform::kMouseKeyControl);
+  platform::headless::releaseMouse(window, {241, 234});
+  EXPECT_EQ(store->peekValue(kParamCRatio), store->defaultValue(kParamCRatio));
+  ASSERT_EQ(gAutomation.size(), 1u);
+  EXPECT_EQ(gAutomation[0].first, kParamCRatio);
+  EXPECT_FLOAT_EQ(gAutomation[0].second, store->normalise(kParamCRatio, store->defaultValue(kParamCRatio)));
+  const std::vector<std::pair<std::int32_t, std::int32_t>> edits = {{kHostBeginEdit, 25}, {kHostEndEdit, 25}};
+  EXPECT_EQ(gEdits, edits);
+}
+
+TEST_F(EditorHandTest, APressHeldOnTheModeSelectorTellsTheHostOnceInOneEdit) {
+  int idles = 0;
+  gOnHostIdle = [&idles]() {
+    if (++idles == 5) platform::headless::setKeyDown(platform::Key::kLeftButton, false);
+  };
+  platform::headless::pressMouse(window, {88, 307});
+  EXPECT_EQ(idles, 5);
+  const std::vector<std::pair<std::int32_t, float>> events = {{kParamALMode, 1.0f}};
+  EXPECT_EQ(gAutomation, events);
+  const std::vector<std::pair<std::int32_t, std::int32_t>> edits = {{kHostBeginEdit, 21}, {kHostEndEdit, 21}};
+  EXPECT_EQ(gEdits, edits);
+}
+
+TEST_F(EditorHandTest, AWheelNotchOverAKnobStepsItsParameterInOneEdit) {
+  const float before = store->peekNormalised(kParamCRatio);
+  platform::headless::turnWheel(window, {241, 234}, 120);
+  EXPECT_NEAR(store->peekNormalised(kParamCRatio), before + 0.1f, 0.01f);
+  ASSERT_EQ(gAutomation.size(), 1u);
+  EXPECT_EQ(gAutomation[0].first, kParamCRatio);
+  const std::vector<std::pair<std::int32_t, std::int32_t>> edits = {{kHostBeginEdit, 25}, {kHostEndEdit, 25}};
+  EXPECT_EQ(gEdits, edits);
+}
+
+TEST_F(EditorHandTest, EscapeInANumericFieldKeepsTheValueAndTellsTheHostNothing) {
+  const float before = store->peekValue(kParamCThresh);
+  platform::headless::pressMouse(window, {180, 257});
+  platform::headless::releaseMouse(window, {180, 257});
+  ASSERT_TRUE(editor->isEditingText());
+  platform::WindowHandle box = platform::keyboardFocus();
+  platform::sendMessage(box, platform::kMessageChar, '5', 1);
+  platform::sendMessage(box, platform::kMessageKeyDown, platform::kKeyEscape, 1);
+  EXPECT_FALSE(platform::isWindow(box));
+  EXPECT_FALSE(editor->isEditingText());
+  platform::headless::tapMouse(window, {10, 410});
+  EXPECT_EQ(store->peekValue(kParamCThresh), before);
+  EXPECT_TRUE(gAutomation.empty());
+}
+#endif
 
 }  // namespace

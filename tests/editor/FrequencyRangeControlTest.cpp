@@ -320,14 +320,24 @@ TEST_F(FrequencyRangeDragTest, APressWithoutTheButtonHeldDragsNothing) {
 }
 
 
+TEST_F(FrequencyRangeDragTest, APressMessageWithTheButtonAlreadyUpTakesOnePass) {
+  auto* control = makeControl<PathControl>(&recorder, 0.5f, 0.75f);
+  control->path = {{80, 57}};
+  headless::setCursorScreenPosition({80, 57});
+  Canvas canvas(nullptr, nullptr, nullptr);
+  canvas.holdPress(kMouseLeft);
+  Point press{80, 57};
+  control->handleMouseDown(&canvas, &press);
+  EXPECT_EQ(control->pumps, 1);
+  EXPECT_TRUE(recorder.reports.empty()) << "the pointer did not move";
+  control->releaseRef();
+}
+
 TEST_F(FrequencyRangeDragTest, TellsTheHostWhereTheEditBeginsAndEnds) {
-  hostEdits.clear();
-  QuietEffect effect;
-  EditorCore editor(&effect);
-  RootFrame* frame = new RootFrame({0, 0, 420, 418}, nullptr, &editor);
-  EditingRecorder listener;
+  EditRecordingFrame edits;
+  EditingRecorder& listener = edits.listener;
   auto* control = makeControl<PathControl>(&listener, 0.5f, 0.75f);
-  control->setOwnerFrame(frame);
+  control->setOwnerFrame(edits.frame);
 
   drag(control, {{90, 57}, {60, 57}});
   EXPECT_TRUE(hostEdits.empty()) << "a press beside both handles edits nothing";
@@ -339,7 +349,6 @@ TEST_F(FrequencyRangeDragTest, TellsTheHostWhereTheEditBeginsAndEnds) {
 
   control->setOwnerFrame(nullptr);
   control->releaseRef();
-  frame->releaseRef();
 }
 #endif
 

@@ -94,7 +94,7 @@ TEST_F(GainReductionMeterTest, EveryPaintAndRefreshDrawsTheWholeBar) {
   meter.setLevel(-5.0f);
   meter.paint(&canvas);
   EXPECT_EQ(bar(kBounds, 40), expected(96, 40)) << "a window paint shows the bar at once";
-  EXPECT_EQ(meter.lastIndex(), 12);
+  EXPECT_EQ(meter.lastIndex(), 5) << "the current level was the last drawn";
   for (int i = 0; i < 2; ++i) {
     surface.fillAll(kUntouched);
     meter.refresh(&canvas);

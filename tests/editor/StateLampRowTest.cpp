@@ -90,7 +90,7 @@ TEST_F(StateLampRowTest, TheTruncatedLevelLightsOneLampFromTheLeft) {
   }
 }
 
-TEST_F(StateLampRowTest, TheRowIsDrawnOnlyWhenTheLitLampChanged) {
+TEST_F(StateLampRowTest, ARefreshDrawsTheRowOnlyWhenTheLitLampChangedAWindowPaintAlways) {
   StateLampRow row(kBounds, lit, dark);
   const struct {
     const char* step;
@@ -101,12 +101,11 @@ TEST_F(StateLampRowTest, TheRowIsDrawnOnlyWhenTheLitLampChanged) {
       {"first refresh", 1.0f, false, "DLD"},
       {"refresh, nothing changed", std::nullopt, false, "..."},
       {"same lamp", 1.5f, false, "..."},
-      {"window paint, nothing changed", std::nullopt, true, "..."},
+      // The panel under the row has no lamps: a window paint always draws them.
+      {"window paint, nothing changed", std::nullopt, true, "DLD"},
       {"window paint after a change", 0.0f, true, "LDD"},
-      // The window paint leaves the index last drawn at the table's count, so
-      // the next refresh draws again, once.
-      {"refresh after the window paint", std::nullopt, false, "LDD"},
-      {"and then not", std::nullopt, false, "..."},
+      // The window paint drew the current lamp last: nothing left for a refresh.
+      {"refresh after the window paint", std::nullopt, false, "..."},
       {"refresh after a change", 2.0f, false, "DDL"},
       {"a level left of the row", -1.5f, false, "DDD"},
   };

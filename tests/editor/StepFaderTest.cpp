@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../gui/ControlHarness.h"
+#include "../gui/EditRecording.h"
 #include "../gui/Surface.h"
 #include "IndicatorImages.h"
 #include "editor/StepFader.h"
@@ -161,6 +162,48 @@ TEST_F(StepFaderClickTest, AClickJumpsToTheNearestStepOfEitherOrientation) {
   }
 }
 
+TEST_F(StepFaderClickTest, APressMessageJumpsWhenTheButtonIsAlreadyUp) {
+  TestStepFader fader = levelFader(&listener);
+  Point press{88, 307};
+  canvas.holdPress(kMouseLeft);
+  fader.handleMouseDown(&canvas, &press);
+  EXPECT_EQ(listener.values, std::vector<float>{1.0f});
+  EXPECT_EQ(fader.pumps, 1);
+}
+
+// One press held over many passes of the loop: the host hears one change, in
+// one edit; a press that changes nothing edits nothing.
+TEST_F(StepFaderClickTest, APressIsOneEditAroundTheChangesOnly) {
+  EditRecordingFrame edits;
+  EditingRecorder& editing = edits.listener;
+  TestStepFader fader = levelFader(&editing);
+  fader.setOwnerFrame(edits.frame);
+  holdKeys(kMouseLeft);
+  movePointer({88, 307});
+  fader.onPump = [](int pump) {
+    if (pump == 5) movePointer({88, 330});
+    if (pump == 10) holdKeys(0);
+  };
+  Point press{88, 307};
+  fader.handleMouseDown(&canvas, &press);
+  EXPECT_EQ(fader.pumps, 10);
+  const std::vector<std::pair<std::int32_t, std::int32_t>> expected = {{kHostBeginEdit, 21},
+                                                                       {kHostEndEdit, 21}};
+  EXPECT_EQ(hostEdits, expected);
+  EXPECT_EQ(editing.editsAtReport, (std::vector<std::size_t>{1, 1})) << "to the top, then the middle";
+
+  hostEdits.clear();
+  fader.pumps = 0;
+  holdKeys(kMouseLeft);
+  fader.onPump = [](int pump) {
+    if (pump == 3) holdKeys(0);
+  };
+  press = {88, 330};
+  fader.handleMouseDown(&canvas, &press);
+  EXPECT_TRUE(hostEdits.empty());
+  fader.setOwnerFrame(nullptr);
+}
+
 TEST_F(StepFaderClickTest, AClickAwayFromTheHandleMovesItThereAtOnce) {
   TestStepFader fader = gateFader(&listener);
   fader.setMinimum(0.0f);
@@ -182,8 +225,8 @@ TEST_F(StepFaderClickTest, TheHandleFollowsThePointerWithoutAGrabOffset) {
   fader.paint(&canvas);
   // Pressed 8 pixels into the handle: a grabbed handle would stay at 0 at x 57.
   drag(fader, {48, 88}, {{57, 88}, {57, 40}, {300, 88}, {-50, 88}, {73, 88}});
-  EXPECT_EQ(listener.values, (std::vector<float>{0.0f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f, 0.5f}))
-      << "every pass is reported, moved or not; off the bounds the pointer still counts";
+  EXPECT_EQ(listener.values, (std::vector<float>{0.5f, 1.0f, 0.0f, 0.5f}))
+      << "only changes are reported; off the bounds the pointer still counts";
   EXPECT_EQ(fader.pumps, 7);
 }
 
@@ -228,7 +271,7 @@ TEST_F(StepFaderClickTest, AnyChangeOfTheMouseStateEndsTheTracking) {
     };
     Point press{100, 88};
     fader.handleMouseDown(&canvas, &press);
-    EXPECT_EQ(listener.values, (std::vector<float>{1.0f, 1.0f})) << keys;
+    EXPECT_EQ(listener.values, (std::vector<float>{1.0f})) << keys;
     EXPECT_EQ(fader.position(), 1.0f) << keys;
     EXPECT_EQ(fader.pumps, 2) << keys;
   }

@@ -229,7 +229,7 @@ TEST_F(DragTest, ComputesOnlyWhenThePointerMovedAndEndsAfterThePassWithoutTheBut
   EXPECT_EQ(listener.values, (std::vector<float>{0.3f, 0.2f, 0.4f}));
 }
 
-TEST_F(DragTest, PlainDragTellsEveryPassAndStopsAtAnyOtherState) {
+TEST_F(DragTest, PlainDragTellsOnlyChangesAndStopsAtAnyOtherState) {
   press(kMouseLeft | kMouseShift);
   trackPlainDrag(control, &canvas, {20, 20}, mapping);
   EXPECT_TRUE(mapping.passes.empty());
@@ -243,7 +243,7 @@ TEST_F(DragTest, PlainDragTellsEveryPassAndStopsAtAnyOtherState) {
   EXPECT_EQ(mapping.passes[0].position, (Point{31, 20}));
   EXPECT_EQ(mapping.passes[2].position, (Point{20, 20}));
   EXPECT_FALSE(mapping.begun);
-  EXPECT_EQ(listener.values, (std::vector<float>{0.3f, 0.2f, 0.2f}));
+  EXPECT_EQ(listener.values, (std::vector<float>{0.3f, 0.2f}));
 }
 #endif
 

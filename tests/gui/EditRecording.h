@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "gui/ControlListener.h"
+#include "gui/RootFrame.h"
+#include "shell/EditorCore.h"
 #include "shell/EffectBase.h"
 #include "shell/Opcodes.h"
 
@@ -28,4 +30,19 @@ class EditingRecorder : public ControlListener {
  public:
   void controlChanged(Canvas*, ControlBase*) override { editsAtReport.push_back(hostEdits.size()); }
   std::vector<std::size_t> editsAtReport;
+};
+
+// A frame without a window whose editor's effect is the recording host, for
+// controls to send their edits through; the record starts empty. Controls
+// given the frame must let it go before the fixture ends.
+struct EditRecordingFrame {
+  EditRecordingFrame() { hostEdits.clear(); }
+  ~EditRecordingFrame() { frame->releaseRef(); }
+  EditRecordingFrame(const EditRecordingFrame&) = delete;
+  EditRecordingFrame& operator=(const EditRecordingFrame&) = delete;
+
+  QuietEffect effect;
+  EditorCore editor{&effect};
+  RootFrame* frame = new RootFrame({0, 0, 420, 418}, nullptr, &editor);
+  EditingRecorder listener;
 };

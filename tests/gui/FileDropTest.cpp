@@ -133,15 +133,16 @@ class HeadlessDropTest : public HostWindowTest {
   std::vector<DropData> data_;
 };
 
-TEST_F(HeadlessDropTest, DraggingTextOrFilesShowsMoveOrWithControlCopyAndAnythingElseNoDrop) {
+TEST_F(HeadlessDropTest, DraggingTextOrFilesShowsCopyWithOrWithoutControlAndAnythingElseNoDrop) {
   headless::FakeDropContent neither;
+  // Never move: a source that honours it would delete its original.
   const struct {
     DropData data;
     std::uint32_t keys;
     std::uint32_t effect;
-  } cases[] = {{text("x"), kMouseKeyLeft, kDropEffectMove},
+  } cases[] = {{text("x"), kMouseKeyLeft, kDropEffectCopy},
                {text("x"), kMouseKeyLeft | kMouseKeyControl, kDropEffectCopy},
-               {files({"C:\\a.wav"}), kMouseKeyLeft, kDropEffectMove},
+               {files({"C:\\a.wav"}), kMouseKeyLeft, kDropEffectCopy},
                {files({"C:\\a.wav"}), kMouseKeyControl, kDropEffectCopy},
                {make(neither), kMouseKeyLeft | kMouseKeyControl, kDropEffectNone}};
   for (const auto& c : cases) {
@@ -162,8 +163,8 @@ TEST_F(HeadlessDropTest, DroppedTextGoesToTheTopmostMouseViewThatTakesItAtTheCur
 
   headless::DragOutcome outcome = dropAt(data, {150, 150});
   EXPECT_EQ(outcome.result, kResultOk);
-  // Drop leaves the effect as the system offered it.
-  EXPECT_EQ(outcome.finalEffect, kDropEffectCopy | kDropEffectMove);
+  // The data was read, not taken away.
+  EXPECT_EQ(outcome.finalEffect, kDropEffectCopy);
   EXPECT_TRUE(deaf->drops.empty());
   ASSERT_EQ(refusing->drops.size(), 1u);
   ASSERT_EQ(bottom->drops.size(), 1u);
@@ -176,6 +177,17 @@ TEST_F(HeadlessDropTest, DroppedTextGoesToTheTopmostMouseViewThatTakesItAtTheCur
   EXPECT_EQ(stats.mediaTaken, 1);
   EXPECT_EQ(stats.mediaFreed, 1);
   EXPECT_EQ(stats.locksHeld, 0);
+}
+
+TEST_F(HeadlessDropTest, ADropThatNoViewTakesTellsTheSourceNothingWasDone) {
+  auto* refusing = new RecordingView("refusing", {0, 0, 100, 100});
+  frame_->appendView(refusing);
+  for (DropData data : {text("x"), files({"C:\\a.wav"})}) {
+    headless::DragOutcome outcome = dropAt(data, {10, 10});
+    EXPECT_EQ(outcome.overEffect, kDropEffectCopy);
+    EXPECT_EQ(outcome.finalEffect, kDropEffectNone);
+  }
+  EXPECT_EQ(refusing->drops.size(), 2u);
 }
 
 TEST_F(HeadlessDropTest, TextIsTakenBeforeTheFileListWhenBothAreOffered) {
@@ -235,7 +247,7 @@ TEST_F(HeadlessDropTest, ADropOfNeitherTextNorFilesEndsWithoutOfferingAnything) 
   ASSERT_NE(target, nullptr);
   std::uint32_t effect = kDropEffectMove;
   EXPECT_EQ(target->drop(data, 0, {kHostX + 10, kHostY + 10}, &effect), kResultOk);
-  EXPECT_EQ(effect, kDropEffectMove);
+  EXPECT_EQ(effect, kDropEffectNone);
   EXPECT_TRUE(view->drops.empty());
 }
 

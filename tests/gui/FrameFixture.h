@@ -47,6 +47,7 @@ class RecordingView : public ViewBase {
     ++presses;
     lastPress = *where;
     pressHadContext = canvas && canvas->deviceContext();
+    pressState = canvas ? canvas->pressState() : -1;
     note("press");
   }
   bool handleDrop(char** items, std::int32_t count, std::int32_t kind, Point* where) override {
@@ -86,6 +87,7 @@ class RecordingView : public ViewBase {
   int presses = 0;
   Point lastPress{-1, -1};
   bool pressHadContext = false;
+  int pressState = -1;
   std::vector<Drop> drops;
   bool takesDrops = false;
   int wheels = 0;

@@ -217,13 +217,14 @@ class FaderDragTest : public LinearFaderTest {
   Recorder listener;
 };
 
-TEST_F(FaderDragTest, FiveStepsSnapToQuartersAndEveryPassIsReported) {
+TEST_F(FaderDragTest, FiveStepsSnapToQuartersAndOnlyChangesAreReported) {
   // 100 pixels of travel; the press is 2 pixels into the handle.
   TestFader fader({0, 0, 104, 4}, handle, track, 0, 5, 0, 0, &listener);
   fader.paint(&canvas);
   drag(fader, {2, 2}, {{52, 2}, {14, 0}, {15, 9}, {64, 2}, {65, 2}, {200, 2}, {-50, 2}});
-  // The press itself twice (the pointer has not moved yet), then each move.
-  EXPECT_EQ(listener.values, (std::vector<float>{0.0f, 0.0f, 0.5f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 0.0f}));
+  // The press itself leaves the handle where it was; then each move that
+  // lands on another step.
+  EXPECT_EQ(listener.values, (std::vector<float>{0.5f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 0.0f}));
 }
 
 TEST_F(FaderDragTest, ContinuousDragKeepsTheGrabOffsetAndFollowsTheInversion) {
@@ -231,7 +232,7 @@ TEST_F(FaderDragTest, ContinuousDragKeepsTheGrabOffsetAndFollowsTheInversion) {
   fader.paint(&canvas);
   ASSERT_EQ(fader.handlePos(), 100) << "position 0 at the bottom";
   drag(fader, {1, 103}, {{1, 53}, {1, 28}, {1, 3}});
-  EXPECT_EQ(listener.values, (std::vector<float>{0.0f, 0.0f, 0.5f, 0.75f, 1.0f}));
+  EXPECT_EQ(listener.values, (std::vector<float>{0.5f, 0.75f, 1.0f}));
   fader.setMinimum(-10.0f);
   fader.setMaximum(10.0f);
   EXPECT_EQ(fader.value(), 10.0f);
@@ -263,7 +264,8 @@ TEST_F(FaderDragTest, OnlyAPressOnTheHandleWithTheLeftButtonAloneDrags) {
     };
     Point press = c.press;
     fader.handleMouseDown(&canvas, &press);
-    EXPECT_EQ(!listener.values.empty(), c.drags) << c.press.x << "," << c.press.y << " keys " << c.keys;
+    EXPECT_EQ(fader.pumps > 0, c.drags) << c.press.x << "," << c.press.y << " keys " << c.keys;
+    EXPECT_TRUE(listener.values.empty()) << "the grab leaves the handle where it is";
     EXPECT_EQ(fader.position(), 0.5f) << "the handle does not jump";
   }
   fader.acceptMouse(false);
@@ -285,7 +287,7 @@ TEST_F(FaderDragTest, AnyChangeOfTheMouseStateEndsTheDragAtTheLastPosition) {
     };
     Point press{2, 2};
     fader.handleMouseDown(&canvas, &press);
-    EXPECT_EQ(listener.values, (std::vector<float>{0.0f, 0.0f, 0.25f})) << keys;
+    EXPECT_EQ(listener.values, (std::vector<float>{0.25f})) << keys;
     EXPECT_EQ(fader.position(), 0.25f);
     EXPECT_EQ(fader.pumps, 3);
   }

@@ -178,6 +178,28 @@ TEST_F(RootFrameTest, APressGoesToTheTopmostViewTakingTheMouseWhoseBoundsHoldItE
   frame->releaseRef();
 }
 
+// The system's buttons may be up again by the time a press is handled; the
+// message's own button and its keys are the press.
+TEST_F(RootFrameTest, APressCarriesTheButtonAndKeysOfItsMessage) {
+  RootFrame* frame = makeFrame();
+  auto* view = new RecordingView("view", {0, 0, 100, 100});
+  frame->appendView(view);
+  const struct {
+    MessageId message;
+    WordParam keys;
+    int state;
+  } cases[] = {{kMessageLeftButtonDown, kMouseKeyLeft, kMouseLeft},
+               {kMessageLeftButtonDown, kMouseKeyLeft | kMouseKeyControl, kMouseResetGesture},
+               {kMessageLeftButtonDown, 0, kMouseLeft},
+               {kMessageRightButtonDown, kMouseKeyRight | kMouseKeyShift, kMouseRight | kMouseShift},
+               {kMessageMiddleButtonDown, kMouseKeyMiddle | kMouseKeyLeft, kMouseMiddle | kMouseLeft}};
+  for (const auto& c : cases) {
+    sendMessage(frame->window(), c.message, c.keys, pointParam(10, 10));
+    EXPECT_EQ(view->pressState, c.state) << c.message << " " << c.keys;
+  }
+  frame->releaseRef();
+}
+
 TEST_F(RootFrameTest, AnOverlayTakesEveryPressInsideItAndSwallowsTheRest) {
   RootFrame* frame = makeFrame();
   auto* below = new RecordingView("below", {0, 0, 419, 417});
@@ -390,7 +412,7 @@ TEST_F(RootFrameTest, KeyboardIsWantedExactlyWhileAViewOfTheFrameEditsText) {
 
 #ifndef _WIN32
 // The headless cursor can be put anywhere, which the wheel routing needs.
-TEST_F(RootFrameTest, TheWheelGoesToTheViewUnderTheCursorWithTheCursorPosition) {
+TEST_F(RootFrameTest, TheWheelOfTheEditorAndOfTheWindowGoesToTheViewUnderTheCursorWithItsPosition) {
   auto* effect = new PlainEffect;
   auto* editor = new FrameEditor(effect);
   editor->open(host_);
@@ -413,9 +435,14 @@ TEST_F(RootFrameTest, TheWheelGoesToTheViewUnderTheCursorWithTheCursorPosition) 
   EXPECT_EQ(deaf->wheels, 1);
   headless::setCursorScreenPosition({kHostX + 55, kHostY + 55});
   EXPECT_EQ(editor->wheel(1), 0);
-  // The window itself does nothing with wheel messages.
-  headless::turnWheel(frame->window(), {20, 20}, 120);
-  EXPECT_EQ(knob->wheels + deaf->wheels, 2);
+  // The window's wheel messages go the same way, in notches of 120.
+  EXPECT_EQ(headless::turnWheel(frame->window(), {20, 20}, -240), 0);
+  EXPECT_EQ(knob->wheels, 2);
+  EXPECT_EQ(knob->lastWheel, (Point{20, 20}));
+  EXPECT_EQ(knob->lastDistance, -2.0f);
+  headless::turnWheel(frame->window(), {30, 30}, 60, kMouseKeyShift);
+  EXPECT_EQ(knob->lastDistance, 0.5f);
+  EXPECT_EQ(deaf->wheels, 1);
   delete effect;
 }
 #endif

@@ -253,6 +253,24 @@ TEST_F(KnobDragTest, CircularDragJumpsToThePressAndPinsTheEndItCameFromAcrossThe
   EXPECT_NEAR(knob.value(), start, kTolerance);
 }
 
+// A press message whose button is up by the time it is handled: one pass.
+TEST_F(KnobDragTest, AQuickClickTakesOnePassAndAQuickControlClickResets) {
+  Point press = at({40, 20});
+  knob.setValue(0.2f);
+  knob.refresh(&canvas);
+  listener.values.clear();
+  canvas.holdPress(kMouseLeft);
+  knob.handleMouseDown(&canvas, &press);
+  expectValues(listener.values, {5.0f / 6.0f});
+  EXPECT_EQ(knob.pumps, 1);
+
+  knob.pumps = 0;
+  canvas.holdPress(kMouseResetGesture);
+  knob.handleMouseDown(&canvas, &press);
+  EXPECT_EQ(knob.value(), 0.5f);
+  EXPECT_EQ(knob.pumps, 0);
+}
+
 TEST_F(KnobDragTest, LinearDragCoversTheRangeInTwoHundredPixelsOrThreeHundredWithShift) {
   gModuleKnobMode = 2;
   const Point press{30, 40};
@@ -334,21 +352,21 @@ TEST_F(KnobDragTest, ControlClickRestoresTheResetValueWithoutATrackingLoop) {
 }
 
 
-TEST_F(KnobDragTest, ADragIsOneHostEditAroundItsValuesAndAResetIsNone) {
-  hostEdits.clear();
-  QuietEffect effect;
-  EditorCore editor(&effect);
-  RootFrame* frame = new RootFrame({0, 0, 420, 418}, nullptr, &editor);
-  EditingRecorder editing;
+TEST_F(KnobDragTest, ADragAResetAndEachWheelStepAreEachOneHostEditAroundTheirValues) {
+  EditRecordingFrame edits;
+  EditingRecorder& editing = edits.listener;
   TestKnob* edited = new TestKnob(&editing);
-  edited->setOwnerFrame(frame);
+  edited->setOwnerFrame(edits.frame);
   edited->setValue(0.3f);
   holdKeys(kMouseResetGesture);
   Point press = at({20, 0});
   edited->handleMouseDown(&canvas, &press);
-  EXPECT_TRUE(hostEdits.empty());
-  EXPECT_EQ(editing.editsAtReport, std::vector<std::size_t>{0});
+  const std::vector<std::pair<std::int32_t, std::int32_t>> expected = {{kHostBeginEdit, 12},
+                                                                       {kHostEndEdit, 12}};
+  EXPECT_EQ(hostEdits, expected) << "reset";
+  EXPECT_EQ(editing.editsAtReport, std::vector<std::size_t>{1});
 
+  hostEdits.clear();
   editing.editsAtReport.clear();
   holdKeys(kMouseLeft);
   movePointer(press);
@@ -357,14 +375,31 @@ TEST_F(KnobDragTest, ADragIsOneHostEditAroundItsValuesAndAResetIsNone) {
     if (pump == 3) holdKeys(0);
   };
   edited->handleMouseDown(&canvas, &press);
-  const std::vector<std::pair<std::int32_t, std::int32_t>> expected = {{kHostBeginEdit, 12},
-                                                                       {kHostEndEdit, 12}};
-  EXPECT_EQ(hostEdits, expected);
+  EXPECT_EQ(hostEdits, expected) << "drag";
   EXPECT_EQ(editing.editsAtReport, (std::vector<std::size_t>{1, 1})) << "every value inside the edit";
+
+  hostEdits.clear();
+  editing.editsAtReport.clear();
+  holdKeys(0);
+  edited->setValue(0.5f);
+  edited->refresh(&canvas);
+  // This listener does not repaint the knob as the editor does; the test does.
+  edited->handleWheel(&canvas, &press, 1.0f);
+  edited->refresh(&canvas);
+  edited->handleWheel(&canvas, &press, -1.0f);
+  const std::vector<std::pair<std::int32_t, std::int32_t>> twice = {
+      {kHostBeginEdit, 12}, {kHostEndEdit, 12}, {kHostBeginEdit, 12}, {kHostEndEdit, 12}};
+  EXPECT_EQ(hostEdits, twice) << "wheel";
+  EXPECT_EQ(editing.editsAtReport, (std::vector<std::size_t>{1, 3}));
+  // A step against the end changes nothing and edits nothing.
+  hostEdits.clear();
+  edited->setValue(1.0f);
+  edited->refresh(&canvas);
+  edited->handleWheel(&canvas, &press, 1.0f);
+  EXPECT_TRUE(hostEdits.empty());
 
   edited->setOwnerFrame(nullptr);
   edited->releaseRef();
-  frame->releaseRef();
 }
 
 TEST_F(KnobDragTest, TheWheelStepsTheValueAndShiftMakesTheStepsTenTimesFiner) {

@@ -109,16 +109,21 @@ TEST_F(SegmentedMeterTest, ARefreshCopiesOnlyTheStripBetweenTheOldAndTheNewBarEn
   }
 }
 
-TEST_F(SegmentedMeterTest, AfterAWindowPaintTheNextRefreshRedrawsTheBarFromZero) {
+TEST_F(SegmentedMeterTest, AWindowPaintDrawsTheBarOfTheCurrentLevelAndTheNextRefreshNothingNew) {
   SegmentedMeter meter({5, 0, 105, 1}, config(litRow, darkRow));
   Surface s(110, 1, kUntouched);
   Canvas canvas(nullptr, s.context(), nullptr);
   meter.setLevel(-3.0f);
   meter.refresh(&canvas);
+  s.fillAll(kUntouched);
   meter.paint(&canvas);
-  EXPECT_EQ(rowOf(s), run(5, 0, 100) + ".....");
-  meter.refresh(&canvas);
   EXPECT_EQ(rowOf(s), run(5, 60, 40) + ".....");
+  s.fillAll(kUntouched);
+  meter.refresh(&canvas);
+  EXPECT_EQ(rowOf(s), std::string(110, '.'));
+  meter.setLevel(0.0f);
+  meter.refresh(&canvas);
+  EXPECT_EQ(rowOf(s), run(65, 40, 0) + ".....");
 }
 
 TEST_F(SegmentedMeterTest, AVerticalMeterGrowsUpwardsFromItsBottomEdge) {

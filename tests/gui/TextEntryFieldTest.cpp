@@ -221,6 +221,34 @@ TEST_F(TextEntryFieldTest, APressElsewhereInTheFrameOrTheLossOfTheFocusCommitsTo
   EXPECT_EQ(frame->editingView(), nullptr);
 }
 
+TEST_F(TextEntryFieldTest, EscapeClosesTheBoxAndKeepsTheTextAsItWasTellingNothing) {
+  addField("-12.5 dB");
+  clickField();
+  WindowHandle box = field->editWindow();
+  type("3");
+  pressKey(kKeyEscape, '\x1b');
+  EXPECT_FALSE(isWindow(box));
+  EXPECT_EQ(field->editWindow(), nullptr);
+  EXPECT_EQ(field->editFont(), nullptr);
+  EXPECT_EQ(frame->editingView(), nullptr);
+  EXPECT_STREQ(field->text(), "-12.5 dB");
+  // Nothing is left to commit at the next click.
+  clickFrame(kElsewhere);
+  EXPECT_TRUE(listener.texts.empty());
+  EXPECT_STREQ(field->text(), "-12.5 dB");
+  EXPECT_EQ(framePixel(kFieldBounds.left + 2, kFieldBounds.top + 2), kField);
+}
+
+// The press message says the button is down; by the time it is handled it may
+// be up again (a tap, a fast click), and it still opens the box.
+TEST_F(TextEntryFieldTest, APressMessageOpensTheBoxWhenTheButtonIsAlreadyUp) {
+  addField("a");
+  clickFrame(kInField);
+  EXPECT_NE(field->editWindow(), nullptr);
+  EXPECT_EQ(frame->editingView(), field);
+  pressEnter();
+}
+
 TEST_F(TextEntryFieldTest, CommittingTheSameTextRepaintsWithoutTellingTheListener) {
   addField("-40.0 dB");
   clickField();

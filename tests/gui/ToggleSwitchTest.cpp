@@ -75,6 +75,20 @@ TEST_F(ToggleSwitchTest, AClickSwitchesOnWhenTheIntegerPartIsZeroAndOffOtherwise
   platform::headless::releaseAllKeys();
 }
 
+TEST_F(ToggleSwitchTest, APressMessageSwitchesItWhenTheButtonIsAlreadyUp) {
+  platform::headless::releaseAllKeys();
+  Recorder listener;
+  ToggleSwitch toggle(kBounds, &listener, 1, image);
+  Canvas canvas(nullptr, nullptr, nullptr);
+  Point where{5, 5};
+  canvas.holdPress(kMouseLeft);
+  toggle.handleMouseDown(&canvas, &where);
+  EXPECT_EQ(toggle.value(), 1.0f);
+  canvas.holdPress(kMouseRight);
+  toggle.handleMouseDown(&canvas, &where);
+  EXPECT_EQ(listener.values, std::vector<float>{1.0f}) << "a right press is none";
+}
+
 TEST_F(ToggleSwitchTest, IgnoresPressesWithoutTheLeftButtonOrTheMouse) {
   Recorder listener;
   ToggleSwitch toggle(kBounds, &listener, 1, image);

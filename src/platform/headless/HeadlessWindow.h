@@ -25,6 +25,10 @@ MessageResult pressMouse(WindowHandle window, PixelPoint point, MouseButton butt
 MessageResult moveMouse(WindowHandle window, PixelPoint point, std::uint32_t keyState = 0);
 MessageResult releaseMouse(WindowHandle window, PixelPoint point, MouseButton button = MouseButton::kLeft,
                            std::uint32_t keyState = 0);
+// A quick click, as a tap on a touchpad or injected input makes it: the button
+// is up again by the time the window handles the press message, which still
+// says it is down. The release message follows.
+MessageResult tapMouse(WindowHandle window, PixelPoint point, std::uint32_t keyState = 0);
 // Wheel messages carry the distance in the high word and the screen position.
 MessageResult turnWheel(WindowHandle window, PixelPoint point, int distance, std::uint32_t keyState = 0);
 

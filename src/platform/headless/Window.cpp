@@ -516,6 +516,15 @@ MessageResult releaseMouse(WindowHandle window, PixelPoint point, MouseButton bu
   return sendMessage(window, releaseOf(button), keyState, pointParam(point.x, point.y));
 }
 
+MessageResult tapMouse(WindowHandle window, PixelPoint point, std::uint32_t keyState) {
+  keyState &= ~kMouseKeyLeft;
+  placeCursor(window, point, keyState);
+  MessageResult result =
+      sendMessage(window, kMessageLeftButtonDown, keyState | kMouseKeyLeft, pointParam(point.x, point.y));
+  sendMessage(window, kMessageLeftButtonUp, keyState, pointParam(point.x, point.y));
+  return result;
+}
+
 MessageResult turnWheel(WindowHandle window, PixelPoint point, int distance, std::uint32_t keyState) {
   PixelPoint screen = placeCursor(window, point, keyState);
   WordParam word = WordParam(std::uint32_t(distance & 0xFFFF) << 16 | (keyState & 0xFFFF));

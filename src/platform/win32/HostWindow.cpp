@@ -82,12 +82,113 @@ void pumpHostMessages() {
   }
 }
 
-bool clickInHostWindow(HostWindow* window, int x, int y) {
+bool raiseHostWindow(HostWindow* window) {
   if (!window) return false;
-  // Other programs' windows on the same screen must not take the click.
   SetWindowPos(window->window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetForegroundWindow(window->window);
   pumpHostMessages();
+  return true;
+}
+
+bool sendPointerTo(HostWindow* window, int x, int y) {
+  if (!window) return false;
+  POINT point{x, y};
+  if (!ClientToScreen(window->window, &point)) return false;
+  // Absolute positions run from 0 to 65536 over the screen; the middle of the
+  // pixel lands on it whichever way the system rounds.
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = LONG((2 * point.x + 1) * 65536LL / (2 * width));
+  input.mi.dy = LONG((2 * point.y + 1) * 65536LL / (2 * height));
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  return SendInput(1, &input, sizeof input) == 1;
+}
+
+bool sendLeftButton(bool down) { return sendButton(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP); }
+
+bool sendWheel(int distance) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+  input.mi.mouseData = DWORD(distance);
+  return SendInput(1, &input, sizeof input) == 1;
+}
+
+bool sendKey(int virtualKey) {
+  INPUT inputs[2] = {};
+  for (INPUT& input : inputs) {
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = WORD(virtualKey);
+    input.ki.wScan = WORD(MapVirtualKeyA(UINT(virtualKey), MAPVK_VK_TO_VSC));
+  }
+  inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  return SendInput(2, inputs, sizeof(INPUT)) == 2;
+}
+
+bool copyScreenOfHostWindow(HostWindow* window, std::uint32_t* pixels, std::size_t capacity) {
+  if (!window || !pixels) return false;
+  RECT client;
+  if (!GetClientRect(window->window, &client)) return false;
+  const int width = client.right;
+  const int height = client.bottom;
+  if (std::size_t(width) * std::size_t(height) > capacity) return false;
+  POINT origin{0, 0};
+  ClientToScreen(window->window, &origin);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  const bool copied = BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY) != 0;
+  SelectObject(memory, previous);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  const bool read =
+      copied && GetDIBits(memory, bitmap, 0, UINT(height), pixels, &info, DIB_RGB_COLORS) == height;
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  // The bitmap's pixels are blue, green, red, unused from the lowest byte up.
+  for (std::size_t i = 0; read && i < std::size_t(width) * std::size_t(height); ++i) {
+    const std::uint32_t p = pixels[i];
+    pixels[i] = (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16;
+  }
+  return read;
+}
+
+bool showMenuInHostWindow(HostWindow* window, int x, int y) {
+  if (!window) return false;
+  POINT point{x, y};
+  if (!ClientToScreen(window->window, &point)) return false;
+  HMENU menu = CreatePopupMenu();
+  for (int i = 0; i < 8; ++i) AppendMenuA(menu, MF_STRING, UINT_PTR(i + 1), "A rather long menu item");
+  TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN, point.x, point.y, 0, window->window, nullptr);
+  DestroyMenu(menu);
+  pumpHostMessages();
+  return true;
+}
+
+HostWindow* openCoveringWindow(HostWindow* window, int x, int y, int width, int height) {
+  if (!window) return nullptr;
+  POINT point{x, y};
+  if (!ClientToScreen(window->window, &point)) return nullptr;
+  HWND cover = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "", WS_POPUP | WS_VISIBLE | SS_BLACKRECT, point.x,
+                               point.y, width, height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (!cover) return nullptr;
+  UpdateWindow(cover);
+  pumpHostMessages();
+  return new HostWindow{cover};
+}
+
+bool clickInHostWindow(HostWindow* window, int x, int y) {
+  // Other programs' windows on the same screen must not take the click.
+  if (!raiseHostWindow(window)) return false;
   POINT point{x, y};
   if (!ClientToScreen(window->window, &point)) return false;
   HWND under = WindowFromPoint(point);
