@@ -154,6 +154,11 @@ MessageResult PLATFORM_WINDOW_CALL RootFrame::windowProcedure(WindowHandle windo
       frame->handleMouseDown(canvas.canvas(), &where);
       return 0;
     }
+    case kMessageMouseWheel:
+      // The distance is in the high word, 120 a notch; the frame finds the view
+      // under the cursor itself.
+      frame->handleWheel(nullptr, nullptr, float(std::int16_t(std::uint32_t(wordParam) >> 16 & 0xFFFF)) / 120.0f);
+      return 0;
     case kMessageControlColorEdit:
       if (frame->editingView_) return frame->editBoxColors(window, wordParam, longParam);
       return defaultWindowProcedure(window, message, wordParam, longParam);

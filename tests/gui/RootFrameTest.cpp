@@ -413,9 +413,10 @@ TEST_F(RootFrameTest, TheWheelGoesToTheViewUnderTheCursorWithTheCursorPosition) 
   EXPECT_EQ(deaf->wheels, 1);
   headless::setCursorScreenPosition({kHostX + 55, kHostY + 55});
   EXPECT_EQ(editor->wheel(1), 0);
-  // The window itself does nothing with wheel messages.
-  headless::turnWheel(frame->window(), {20, 20}, 120);
-  EXPECT_EQ(knob->wheels + deaf->wheels, 2);
+  // The window's wheel message takes the same way, a notch being 120.
+  headless::turnWheel(frame->window(), {50, 50}, -240);
+  EXPECT_EQ(knob->wheels, 2);
+  EXPECT_EQ(knob->lastDistance, -2.0f);
   delete effect;
 }
 #endif
