@@ -91,6 +91,33 @@ class Person {
     button(which, true);
     button(which, false);
   }
+  // Press and release at once, as a touchpad's tap: both are waiting before
+  // the editor sees the press.
+  void tap(int x, int y) {
+    moveTo(x, y);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+  }
+  // Another program's window over part of the host's for a moment.
+  void cover(int x, int y, int width, int height) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(display_, DefaultScreen(display_));
+    ::Window w = XCreateWindow(display_, DefaultRootWindow(display_), originX_ + x, originY_ + y, unsigned(width),
+                               unsigned(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                               CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display_, w);
+    XSync(display_, False);
+    pause(100);
+    XDestroyWindow(display_, w);
+    XSync(display_, False);
+  }
+  // Another program takes the keyboard.
+  void takeFocus() {
+    XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(display_, False);
+  }
   void type(KeySym key) {
     const KeyCode code = XKeysymToKeycode(display_, key);
     XTestFakeKeyEvent(display_, code, True, CurrentTime);
@@ -264,7 +291,7 @@ class EditorWindow : public ::testing::Test {
     EXPECT_FLOAT_EQ(parameter(kCThresh), before);
   }
 
-  void typeIntoTheThresholdField() {
+  void openTheThresholdField() {
     // The click opens the edit box over the field: the window shows it on top
     // of what the editor drew, there and nowhere else.
     ASSERT_TRUE(perform([](Person& p) { p.click(kFieldLeft + 20, kFieldTop + 5); },
@@ -273,7 +300,10 @@ class EditorWindow : public ::testing::Test {
     EXPECT_TRUE(Area({kFieldLeft, kFieldTop, kFieldRight + 2, kFieldBottom + 2}).contains(box.left, box.top) &&
                 box.right <= kFieldRight + 2 && box.bottom <= kFieldBottom + 2)
         << "the box spans (" << box.left << ", " << box.top << ") to (" << box.right << ", " << box.bottom << ")";
+  }
 
+  void typeIntoTheThresholdField() {
+    openTheThresholdField();
     ASSERT_TRUE(perform(
         [](Person& p) {
           for (KeySym key : {XK_minus, XK_3, XK_0, XK_Return}) p.type(key);
@@ -294,6 +324,36 @@ TEST_F(EditorWindow, ADragOnAKnobMovesItsParameterAndTellsTheHost) { dragTheRati
 TEST_F(EditorWindow, AWheelNotchStepsAKnobAndTheOppositeNotchStepsItBack) { turnTheWheelOnTheThresholdKnob(); }
 
 TEST_F(EditorWindow, TypingIntoAFieldAndEnterSetsItsParameter) { typeIntoTheThresholdField(); }
+
+TEST_F(EditorWindow, AQuickTapOnAStageSwitchCountsAsAClick) {
+  ASSERT_TRUE(perform([](Person& p) { p.tap(kSwitchX, kSwitchY); }, [&] { return parameter(kCOn) == 1.0f; }));
+}
+
+TEST_F(EditorWindow, AFieldCommitsWhatWasTypedWhenAnotherProgramTakesTheKeyboard) {
+  openTheThresholdField();
+  ASSERT_TRUE(perform(
+      [](Person& p) {
+        for (KeySym key : {XK_minus, XK_2, XK_5}) p.type(key);
+        p.takeFocus();
+      },
+      [&] { return editor_.host.text(kOpGetParameterDisplay, kCThresh).find("-25") != std::string::npos; }))
+      << "CThresh shows " << editor_.host.text(kOpGetParameterDisplay, kCThresh);
+  EXPECT_TRUE(idleUntil([&] { return showsWhatItDrew(); }));
+}
+
+TEST_F(EditorWindow, AnUncoveredPartOfTheWindowShowsTheEditorAgain) {
+  ASSERT_TRUE(perform([](Person& p) { p.cover(100, 100, 200, 150); }, [&] { return showsWhatItDrew(); }));
+}
+
+// A host may destroy its window before it closes the editor: the editor's
+// window goes with it, and closing the editor afterwards is safe.
+TEST_F(EditorWindow, TheHostsWindowMayGoBeforeTheEditorCloses) {
+  platform::closeHostWindow(editor_.window);
+  editor_.window = nullptr;
+  EXPECT_TRUE(idleUntil([&] { return editor_.drawn().empty(); })) << "the editor's window outlived the host's";
+  editor_.host.dispatch(kOpEditorClose);
+  editor_.host.dispatch(kOpSetActive, 0, 0);
+}
 
 // After every kind of gesture the window shows exactly what the editor drew,
 // and that is the headless drawing of an editor given the same parameters.
