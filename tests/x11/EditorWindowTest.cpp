@@ -16,11 +16,11 @@
 
 #include "PluginHost.h"
 #include "platform/HostWindow.h"
+#include "platform/x11/X11Connection.h"
 #include "shell/Opcodes.h"
 
-#include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include <X11/extensions/Xdamage.h>
 
 namespace {
 
@@ -51,7 +51,7 @@ constexpr int kFieldBottom = 263;
 // call the test's thread is making.
 class Person {
  public:
-  explicit Person(::Window window) : display_(XOpenDisplay(nullptr)) {
+  explicit Person(::Window window) : display_(platform::x11::openDisplay()) {
     ::Window child = 0;
     if (display_)
       XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &originX_, &originY_, &child);
@@ -213,15 +213,48 @@ Area differences(const Pixels& a, const Pixels& b, int width) {
 
 bool empty(const Area& a) { return a.left >= a.right; }
 
+// The areas drawn into a window, as the server's damage extension reports them.
+class DamageWatch {
+ public:
+  explicit DamageWatch(::Window window) : display_(platform::x11::openDisplay()) {
+    int error = 0;
+    if (!display_ || !XDamageQueryExtension(display_, &eventBase_, &error)) return;
+    damage_ = XDamageCreate(display_, window, XDamageReportRawRectangles);
+    XSync(display_, False);
+    areas();
+  }
+  ~DamageWatch() {
+    if (damage_) XDamageDestroy(display_, damage_);
+    if (display_) XCloseDisplay(display_);
+  }
+  bool ready() const { return damage_ != 0; }
+
+  // The areas reported since the last call.
+  std::vector<XRectangle> areas() {
+    std::vector<XRectangle> found;
+    XSync(display_, False);
+    while (XPending(display_)) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == eventBase_ + XDamageNotify)
+        found.push_back(reinterpret_cast<XDamageNotifyEvent*>(&event)->area);
+    }
+    return found;
+  }
+
+ private:
+  Display* display_;
+  int eventBase_ = 0;
+  Damage damage_ = 0;
+};
+
 class EditorWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "no X display: run the test through scripts/with-display";
+    display_ = platform::x11::openDisplay();
+    ASSERT_NE(display_, nullptr) << "no X display: run the test through scripts/with-display";
     int event = 0, error = 0, major = 0, minor = 0;
-    const bool xtest = XTestQueryExtension(display, &event, &error, &major, &minor);
-    XCloseDisplay(display);
-    ASSERT_TRUE(xtest) << "the X server has no test extension";
+    ASSERT_TRUE(XTestQueryExtension(display_, &event, &error, &major, &minor)) << "the X server has no test extension";
 
     std::string message;
     ASSERT_TRUE(editor_.open(true, message)) << message;
@@ -229,6 +262,18 @@ class EditorWindow : public ::testing::Test {
     ASSERT_TRUE(person_->ready());
     // Shown once the first paint has reached the server.
     ASSERT_TRUE(idleUntil([&] { return showsWhatItDrew(); })) << "the editor never appeared in its window";
+  }
+
+  // The editor's own window, the host window's only child.
+  ::Window editorWindow() {
+    ::Window root = 0, parent = 0, found = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display_, ::Window(reinterpret_cast<std::uintptr_t>(platform::hostWindowHandle(editor_.window))),
+                   &root, &parent, &children, &count) && count == 1)
+      found = children[0];
+    if (children) XFree(children);
+    return found;
   }
 
   bool idleUntil(const std::function<bool()>& done, int milliseconds = 5000) {
@@ -313,6 +358,11 @@ class EditorWindow : public ::testing::Test {
     EXPECT_TRUE(idleUntil([&] { return showsWhatItDrew(); })) << "the edit box stayed on the screen";
   }
 
+  void TearDown() override {
+    if (display_) XCloseDisplay(display_);
+  }
+
+  Display* display_ = nullptr;
   Instance editor_;
   std::unique_ptr<Person> person_;
 };
@@ -324,6 +374,27 @@ TEST_F(EditorWindow, ADragOnAKnobMovesItsParameterAndTellsTheHost) { dragTheRati
 TEST_F(EditorWindow, AWheelNotchStepsAKnobAndTheOppositeNotchStepsItBack) { turnTheWheelOnTheThresholdKnob(); }
 
 TEST_F(EditorWindow, TypingIntoAFieldAndEnterSetsItsParameter) { typeIntoTheThresholdField(); }
+
+// A wheel notch on the threshold knob changes the knob, its field and the
+// transfer curve, all in the compressor's column: what is sent to the server
+// stays there, a small part of the window.
+TEST_F(EditorWindow, OnlyTheChangedAreaIsSent) {
+  const ::Window window = editorWindow();
+  ASSERT_NE(window, 0u);
+  DamageWatch watch(window);
+  ASSERT_TRUE(watch.ready()) << "the X server has no damage extension";
+  const float before = parameter(kCThresh);
+  ASSERT_TRUE(perform([](Person& p) { p.click(kThreshX, kThreshY, 4); }, [&] { return parameter(kCThresh) > before; }));
+  ASSERT_TRUE(idleUntil([&] { return showsWhatItDrew(); }));
+  const std::vector<XRectangle> areas = watch.areas();
+  ASSERT_FALSE(areas.empty());
+  long sent = 0;
+  for (const XRectangle& r : areas) {
+    sent += long(r.width) * r.height;
+    EXPECT_TRUE(r.x >= 150 && r.x + r.width <= 285) << "an area at x " << r.x << ", " << r.width << " wide";
+  }
+  EXPECT_LT(sent, long(editor_.width) * editor_.height / 4);
+}
 
 TEST_F(EditorWindow, AQuickTapOnAStageSwitchCountsAsAClick) {
   ASSERT_TRUE(perform([](Person& p) { p.tap(kSwitchX, kSwitchY); }, [&] { return parameter(kCOn) == 1.0f; }));

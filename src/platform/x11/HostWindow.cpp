@@ -1,5 +1,5 @@
 #include "platform/HostWindow.h"
-#include "platform/x11/XlibHeaders.h"
+#include "platform/x11/X11Connection.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -51,7 +51,7 @@ HostWindow* openScreenHostWindow(const char* title, int width, int height, std::
     error = "the window needs a positive size";
     return nullptr;
   }
-  if (!display) display = XOpenDisplay(nullptr);
+  if (!display) display = x11::openDisplay();
   if (!display) {
     error = "cannot open the X display (is DISPLAY set?)";
     return nullptr;

@@ -50,14 +50,16 @@ X11Connection::~X11Connection() {
   for (Cursor c : cursors_)
     if (c) XFreeCursor(display_, c);
   XCloseDisplay(display_);
-  if (XSetErrorHandler(previousHandler) != onError) XSetErrorHandler(nullptr);
+  // The handler goes with the library; one set after it stays.
+  const XErrorHandler current = XSetErrorHandler(previousHandler);
+  if (current != onError) XSetErrorHandler(current);
   ourDisplay = nullptr;
 }
 
 Display* X11Connection::open() {
   if (tried_) return display_;
   tried_ = true;
-  display_ = XOpenDisplay(nullptr);
+  display_ = openDisplay();
   if (!display_) return nullptr;
   ourDisplay = display_;
   previousHandler = XSetErrorHandler(onError);

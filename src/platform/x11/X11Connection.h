@@ -3,11 +3,27 @@
 #include "platform/Window.h"
 #include "platform/x11/XlibHeaders.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 // The plug-in's own connection to the X server, shared by all its windows and
 // opened the first time one is shown. Errors on it never end the process:
 // they are noted, and the calls that can fail look for them in a trap.
 namespace platform {
 namespace x11 {
+
+// The display named by the environment, or null. A server busy with clients
+// coming and going now and then drops a new connection during its handshake;
+// a few tries a moment apart get one.
+inline Display* openDisplay() {
+  constexpr int kTries = 10;
+  for (int attempt = 0;; ++attempt) {
+    if (Display* display = XOpenDisplay(nullptr)) return display;
+    if (attempt + 1 == kTries || !std::getenv("DISPLAY")) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 class X11Connection {
  public:
