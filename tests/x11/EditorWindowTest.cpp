@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "ScreenTest.h"
+#include "Person.h"
 #include "PluginHost.h"
 #include "platform/HostWindow.h"
 #include "platform/x11/X11Connection.h"
@@ -24,194 +26,7 @@
 
 namespace {
 
-using Pixels = std::vector<std::uint32_t>;
-using Clock = std::chrono::steady_clock;
-
-constexpr std::int32_t kCOn = 3;
-constexpr std::int32_t kCThresh = 18;
-constexpr std::int32_t kCRatio = 19;
-constexpr std::int32_t kOnOff = 27;
-constexpr std::int32_t kParameters = 29;
-
-// The compressor's switch (49 x 14 at (158, 15)), the middles of its ratio and
-// threshold knobs (22 x 22 at (230, 223) and (171, 223)), and its threshold field.
-constexpr int kSwitchX = 158 + 24;
-constexpr int kSwitchY = 15 + 7;
-constexpr int kRatioX = 230 + 11;
-constexpr int kRatioY = 223 + 11;
-constexpr int kThreshX = 171 + 11;
-constexpr int kThreshY = 223 + 11;
-constexpr int kFieldLeft = 158;
-constexpr int kFieldTop = 252;
-constexpr int kFieldRight = 206;
-constexpr int kFieldBottom = 263;
-
-// A person at the screen, on a thread and a connection of its own: while it
-// holds a button on a knob the editor stays in its drag loop, inside the idle
-// call the test's thread is making.
-class Person {
- public:
-  explicit Person(::Window window) : display_(platform::x11::openDisplay()) {
-    ::Window child = 0;
-    if (display_)
-      XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &originX_, &originY_, &child);
-  }
-  ~Person() {
-    finish();
-    if (display_) XCloseDisplay(display_);
-  }
-
-  bool ready() const { return display_ != nullptr; }
-  void start(std::function<void(Person&)> gesture) {
-    finish();
-    done_ = false;
-    thread_ = std::thread([this, gesture] {
-      gesture(*this);
-      done_ = true;
-    });
-  }
-  bool done() const { return done_; }
-  void finish() {
-    if (thread_.joinable()) thread_.join();
-  }
-
-  // Window coordinates of the host's window.
-  void moveTo(int x, int y) {
-    XTestFakeMotionEvent(display_, -1, originX_ + x, originY_ + y, CurrentTime);
-    XSync(display_, False);
-    pause(20);
-  }
-  void button(unsigned int button, bool down) {
-    XTestFakeButtonEvent(display_, button, down ? True : False, CurrentTime);
-    XSync(display_, False);
-    pause(40);
-  }
-  void click(int x, int y, unsigned int which = 1) {
-    moveTo(x, y);
-    button(which, true);
-    button(which, false);
-  }
-  // Press and release at once, as a touchpad's tap: both are waiting before
-  // the editor sees the press.
-  void tap(int x, int y) {
-    moveTo(x, y);
-    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-    XSync(display_, False);
-  }
-  // Another program's window over part of the host's for a moment.
-  void cover(int x, int y, int width, int height) {
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    attributes.background_pixel = WhitePixel(display_, DefaultScreen(display_));
-    ::Window w = XCreateWindow(display_, DefaultRootWindow(display_), originX_ + x, originY_ + y, unsigned(width),
-                               unsigned(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                               CWOverrideRedirect | CWBackPixel, &attributes);
-    XMapRaised(display_, w);
-    XSync(display_, False);
-    pause(100);
-    XDestroyWindow(display_, w);
-    XSync(display_, False);
-  }
-  // Another program takes the keyboard.
-  void takeFocus() {
-    XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
-    XSync(display_, False);
-  }
-  void type(KeySym key) {
-    const KeyCode code = XKeysymToKeycode(display_, key);
-    XTestFakeKeyEvent(display_, code, True, CurrentTime);
-    XTestFakeKeyEvent(display_, code, False, CurrentTime);
-    XSync(display_, False);
-    pause(20);
-  }
-  static void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
- private:
-  Display* display_;
-  int originX_ = 0;
-  int originY_ = 0;
-  std::thread thread_;
-  std::atomic<bool> done_{true};
-};
-
-// A plug-in instance with its editor open in a window, started as a host starts it.
-struct Instance {
-  PluginHost host;
-  platform::HostWindow* window = nullptr;
-  int width = 0;
-  int height = 0;
-
-  bool open(bool onScreen, std::string& error) {
-    if (!host.load(HD_PLUGIN_LIBRARY, error)) return false;
-    host.dispatch(kOpSetSampleRate, 0, 0, nullptr, 44100.0f);
-    host.dispatch(kOpSetBlockSize, 0, 512);
-    host.dispatch(kOpSetActive, 0, 1);
-    window = onScreen ? platform::openScreenHostWindow("x11 editor test", 320, 240, error)
-                      : platform::openHostWindow("x11 editor test", 320, 240, error);
-    if (!window) return false;
-    if (host.dispatch(kOpEditorOpen, 0, 0, platform::hostWindowHandle(window)) == 0) {
-      error = "the editor did not open";
-      return false;
-    }
-    EditorRect* rect = nullptr;
-    host.dispatch(kOpEditorGetRect, 0, 0, &rect);
-    if (!rect) {
-      error = "the editor has no size";
-      return false;
-    }
-    width = rect->right - rect->left;
-    height = rect->bottom - rect->top;
-    return platform::resizeHostWindow(window, width, height);
-  }
-
-  ~Instance() {
-    if (window) {
-      host.dispatch(kOpEditorClose);
-      platform::closeHostWindow(window);
-      host.dispatch(kOpSetActive, 0, 0);
-    }
-  }
-
-  void idle() {
-    host.dispatch(kOpEditorIdle);
-    platform::pumpHostMessages();
-  }
-
-  // What the editor drew, as the plug-in hands it out.
-  Pixels drawn() {
-    Pixels pixels(std::size_t(width) * std::size_t(height));
-    if (host.dispatch(kOpReserved50, kEditorPictureRequest, XfpWord(pixels.size()), pixels.data()) != 1)
-      pixels.clear();
-    return pixels;
-  }
-
-  // What the server shows in the window.
-  Pixels shown() {
-    Pixels pixels(std::size_t(width) * std::size_t(height));
-    if (!platform::readHostWindowPixels(window, pixels.data(), std::int64_t(pixels.size()))) pixels.clear();
-    return pixels;
-  }
-};
-
-struct Area {
-  int left, top, right, bottom;  // right and bottom exclusive
-  bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
-
-// The bounds of the pixels in which two pictures of width differ; empty when none.
-Area differences(const Pixels& a, const Pixels& b, int width) {
-  Area area{width, int(a.size()) / width, 0, 0};
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    if (a[i] == b[i]) continue;
-    const int x = int(i % std::size_t(width));
-    const int y = int(i / std::size_t(width));
-    area = {std::min(area.left, x), std::min(area.top, y), std::max(area.right, x + 1), std::max(area.bottom, y + 1)};
-  }
-  return area;
-}
-
-bool empty(const Area& a) { return a.left >= a.right; }
+using namespace screen_test;
 
 // The areas drawn into a window, as the server's damage extension reports them.
 class DamageWatch {
@@ -276,14 +91,8 @@ class EditorWindow : public ::testing::Test {
     return found;
   }
 
-  bool idleUntil(const std::function<bool()>& done, int milliseconds = 5000) {
-    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (Clock::now() < end) {
-      editor_.idle();
-      if (done()) return true;
-      Person::pause(10);
-    }
-    return false;
+  bool idleUntil(const std::function<bool()>& done) {
+    return screen_test::idleUntil([&] { editor_.idle(); }, done);
   }
 
   // The gesture is made while the editor is idled, until the person is done
