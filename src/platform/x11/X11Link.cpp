@@ -17,6 +17,7 @@
 #include "platform/x11/XlibHeaders.h"
 #include "platform/x11/ShownWindow.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Windows.h"
 
 namespace platform {
 namespace x11 {
@@ -101,6 +102,12 @@ class X11Link : public headless::DisplayLink {
     if (!shown->isOpen()) return;
     shown_.push_back(std::move(shown));
     realTime_ = true;
+  }
+
+  std::uintptr_t windowId(WindowHandle window) {
+    for (auto& s : shown_)
+      if (s->top() == window) return s->window();
+    return 0;
   }
 
   void windowDestroyed(WindowHandle window) override {
@@ -370,5 +377,8 @@ class X11Link : public headless::DisplayLink {
 X11Link link;
 
 }  // namespace
+
+std::uintptr_t displayWindowId(WindowHandle window) { return link.windowId(window); }
+
 }  // namespace x11
 }  // namespace platform
