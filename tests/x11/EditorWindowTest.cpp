@@ -95,13 +95,8 @@ class EditorWindow : public ::testing::Test {
     return screen_test::idleUntil([&] { editor_.idle(); }, done);
   }
 
-  // The gesture is made while the editor is idled, until the person is done
-  // and until holds.
   bool perform(std::function<void(Person&)> gesture, const std::function<bool()>& until) {
-    person_->start(std::move(gesture));
-    const bool reached = idleUntil([&] { return person_->done() && until(); });
-    person_->finish();
-    return reached;
+    return person_->perform(std::move(gesture), [&] { editor_.idle(); }, until);
   }
 
   bool showsWhatItDrew() {
@@ -127,12 +122,7 @@ class EditorWindow : public ::testing::Test {
   void dragTheRatioKnob() {
     const float before = parameter(kCRatio);
     ASSERT_TRUE(perform(
-        [](Person& p) {
-          p.moveTo(kRatioX, kRatioY);
-          p.button(1, true);
-          for (int step = 1; step <= 6; ++step) p.moveTo(kRatioX + 5 * step, kRatioY - 5 * step);
-          p.button(1, false);
-        },
+        [](Person& p) { p.drag(kRatioX, kRatioY, 5, -5, 6); },
         [&] { return parameter(kCRatio) != before; }));
     EXPECT_TRUE(told(kCRatio));
   }

@@ -99,20 +99,14 @@ class Lv2Ui : public ::testing::Test {
 
   void send(std::int32_t id, float value) { descriptor_->port_event(ui_, portOf(id), sizeof value, 0, &value); }
 
-  bool idleUntil(const std::function<bool()>& done) {
-    return screen_test::idleUntil(
-        [&] {
-          EXPECT_EQ(idle_->idle(ui_), 0);
-          platform::pumpHostMessages();
-        },
-        done);
+  void idleOnce() {
+    EXPECT_EQ(idle_->idle(ui_), 0);
+    platform::pumpHostMessages();
   }
+  bool idleUntil(const std::function<bool()>& done) { return screen_test::idleUntil([&] { idleOnce(); }, done); }
 
   bool perform(std::function<void(Person&)> gesture, const std::function<bool()>& until) {
-    person_->start(std::move(gesture));
-    const bool reached = idleUntil([&] { return person_->done() && until(); });
-    person_->finish();
-    return reached;
+    return person_->perform(std::move(gesture), [&] { idleOnce(); }, until);
   }
 
   Pixels shown() {
@@ -197,12 +191,7 @@ TEST_F(Lv2Ui, AClickIsWrittenToThePortsOfTheParametersItChanges) {
 
 TEST_F(Lv2Ui, ADragIsOneGestureBetweenGrabAndRelease) {
   ASSERT_TRUE(perform(
-      [](Person& p) {
-        p.moveTo(kRatioX, kRatioY);
-        p.button(1, true);
-        for (int step = 1; step <= 6; ++step) p.moveTo(kRatioX + 5 * step, kRatioY - 5 * step);
-        p.button(1, false);
-      },
+      [](Person& p) { p.drag(kRatioX, kRatioY, 5, -5, 6); },
       [&] { return !events_.empty() && events_.back().kind == HostEvent::kRelease; }));
   std::vector<HostEvent::Kind> kinds;
   for (const HostEvent& e : events_) {

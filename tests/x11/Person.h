@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "ScreenTest.h"
 #include "platform/x11/X11Connection.h"
 
 #include <X11/extensions/XTest.h>
@@ -34,6 +35,15 @@ class Person {
     });
   }
   bool done() const { return done_; }
+  // Makes the gesture while idle is called every 10 ms on this thread, until
+  // the gesture is done and until holds; false after a few seconds.
+  bool perform(std::function<void(Person&)> gesture, const std::function<void()>& idle,
+               const std::function<bool()>& until) {
+    start(std::move(gesture));
+    const bool reached = screen_test::idleUntil(idle, [&] { return done() && until(); });
+    finish();
+    return reached;
+  }
   void finish() {
     if (thread_.joinable()) thread_.join();
   }
@@ -48,6 +58,13 @@ class Person {
     XTestFakeButtonEvent(display_, button, down ? True : False, CurrentTime);
     XSync(display_, False);
     pause(40);
+  }
+  // Holds the left button from (x, y) over steps moves of (stepX, stepY).
+  void drag(int x, int y, int stepX, int stepY, int steps) {
+    moveTo(x, y);
+    button(1, true);
+    for (int step = 1; step <= steps; ++step) moveTo(x + stepX * step, y + stepY * step);
+    button(1, false);
   }
   void click(int x, int y, unsigned int which = 1) {
     moveTo(x, y);
