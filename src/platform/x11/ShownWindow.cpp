@@ -222,25 +222,43 @@ std::uint32_t ShownWindow::pixelOf(ColorRef color) const {
          std::uint32_t(color >> 16 & 0xFF) << blueShift_;
 }
 
+// Changed rows close together go in one block; a run of unchanged rows this
+// long starts a new one, so that changes far apart travel separately.
+constexpr int kBlockGap = 8;
+
 void ShownWindow::flush() {
   if (!isOpen() || gone_) return;
   compose();
-  int left = width_, top = height_, right = 0, bottom = 0;
-  for (int y = 0; y < height_; ++y) {
-    const std::size_t row = std::size_t(y) * std::size_t(width_);
-    auto* line = reinterpret_cast<std::uint32_t*>(image_->data + std::ptrdiff_t(y) * image_->bytes_per_line);
-    for (int x = 0; x < width_; ++x) {
-      const ColorRef c = composed_[row + std::size_t(x)];
-      if (c == sent_[row + std::size_t(x)]) continue;
-      sent_[row + std::size_t(x)] = c;
-      line[x] = pixelOf(c);
-      left = std::min(left, x);
-      right = std::max(right, x + 1);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y + 1);
+  int left = width_, top = -1, right = 0, bottom = 0;
+  for (int y = 0; y <= height_; ++y) {
+    int rowLeft = width_, rowRight = 0;
+    if (y < height_) {
+      const std::size_t row = std::size_t(y) * std::size_t(width_);
+      auto* line = reinterpret_cast<std::uint32_t*>(image_->data + std::ptrdiff_t(y) * image_->bytes_per_line);
+      for (int x = 0; x < width_; ++x) {
+        const ColorRef c = composed_[row + std::size_t(x)];
+        if (c == sent_[row + std::size_t(x)]) continue;
+        sent_[row + std::size_t(x)] = c;
+        line[x] = pixelOf(c);
+        rowLeft = std::min(rowLeft, x);
+        rowRight = x + 1;
+      }
     }
+    const bool changed = rowLeft < rowRight;
+    if (top >= 0 && (y == height_ || y - bottom >= kBlockGap)) {
+      send(left, top, right - left, bottom - top);
+      top = -1;
+    }
+    if (!changed) continue;
+    if (top < 0) {
+      top = y;
+      left = width_;
+      right = 0;
+    }
+    left = std::min(left, rowLeft);
+    right = std::max(right, rowRight);
+    bottom = y + 1;
   }
-  if (left < right) send(left, top, right - left, bottom - top);
 }
 
 void ShownWindow::expose(int x, int y, int width, int height) {

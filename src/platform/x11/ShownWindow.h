@@ -10,8 +10,8 @@
 // One of the headless backend's windows shown on the display: an X child
 // window of the host's window, the same size, that shows the window's surface
 // with its child windows (the edit boxes) on top. Each flush sends only the
-// area that changed since the last one; an exposed area is sent again from
-// what was sent last. The pixels travel through shared memory where the
+// blocks of rows that changed since the last one, each as wide as its changes;
+// an exposed area is sent again from what was sent last. The pixels travel through shared memory where the
 // server offers it, as a plain image otherwise.
 namespace platform {
 namespace x11 {
