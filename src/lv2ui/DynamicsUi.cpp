@@ -138,8 +138,8 @@ void DynamicsUi::endGesture() {
   grabbed_.clear();
 }
 
-std::intptr_t DynamicsUi::hostCallback(EffectDescriptor* effect, std::int32_t opcode, std::int32_t index,
-                                       std::intptr_t, void*, float) {
+std::intptr_t DynamicsUi::hostCallback(EffectDescriptor* effect, std::int32_t opcode, std::int32_t index, std::intptr_t,
+                                       void*, float) {
   if (opcode == kHostVersion) return kHostVersionAnswer;
   auto* ui = effect ? static_cast<DynamicsUi*>(effect->host) : nullptr;
   if (!ui) return 0;

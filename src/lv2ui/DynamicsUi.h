@@ -26,8 +26,8 @@ class DynamicsUi {
  public:
   // Null when the host gives no parent window or port map, or when the
   // editor cannot be shown on its display.
-  static DynamicsUi* create(LV2UI_Write_Function write, LV2UI_Controller controller,
-                            const LV2_Feature* const* features, LV2UI_Widget* widget);
+  static DynamicsUi* create(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_Feature* const* features,
+                            LV2UI_Widget* widget);
   ~DynamicsUi();
   DynamicsUi(const DynamicsUi&) = delete;
   DynamicsUi& operator=(const DynamicsUi&) = delete;

@@ -73,7 +73,8 @@ class EditorWindow : public ::testing::Test {
 
     std::string message;
     ASSERT_TRUE(editor_.open(true, message)) << message;
-    person_ = std::make_unique<Person>(::Window(reinterpret_cast<std::uintptr_t>(platform::hostWindowHandle(editor_.window))));
+    person_ = std::make_unique<Person>(
+        ::Window(reinterpret_cast<std::uintptr_t>(platform::hostWindowHandle(editor_.window))));
     ASSERT_TRUE(person_->ready());
     // Shown once the first paint has reached the server.
     ASSERT_TRUE(idleUntil([&] { return showsWhatItDrew(); })) << "the editor never appeared in its window";
@@ -85,7 +86,8 @@ class EditorWindow : public ::testing::Test {
     ::Window* children = nullptr;
     unsigned int count = 0;
     if (XQueryTree(display_, ::Window(reinterpret_cast<std::uintptr_t>(platform::hostWindowHandle(editor_.window))),
-                   &root, &parent, &children, &count) && count == 1)
+                   &root, &parent, &children, &count) &&
+        count == 1)
       found = children[0];
     if (children) XFree(children);
     return found;
@@ -96,7 +98,8 @@ class EditorWindow : public ::testing::Test {
   }
 
   bool perform(std::function<void(Person&)> gesture, const std::function<bool()>& until) {
-    return person_->perform(std::move(gesture), [&] { editor_.idle(); }, until);
+    return person_->perform(
+        std::move(gesture), [&] { editor_.idle(); }, until);
   }
 
   bool showsWhatItDrew() {
@@ -121,17 +124,18 @@ class EditorWindow : public ::testing::Test {
 
   void dragTheRatioKnob() {
     const float before = parameter(kCRatio);
-    ASSERT_TRUE(perform(
-        [](Person& p) { p.drag(kRatioX, kRatioY, 5, -5, 6); },
-        [&] { return parameter(kCRatio) != before; }));
+    ASSERT_TRUE(
+        perform([](Person& p) { p.drag(kRatioX, kRatioY, 5, -5, 6); }, [&] { return parameter(kCRatio) != before; }));
     EXPECT_TRUE(told(kCRatio));
   }
 
   void turnTheWheelOnTheThresholdKnob() {
     const float before = parameter(kCThresh);
-    ASSERT_TRUE(perform([](Person& p) { p.click(kThreshX, kThreshY, 4); }, [&] { return parameter(kCThresh) > before; }));
+    ASSERT_TRUE(
+        perform([](Person& p) { p.click(kThreshX, kThreshY, 4); }, [&] { return parameter(kCThresh) > before; }));
     EXPECT_TRUE(told(kCThresh));
-    ASSERT_TRUE(perform([](Person& p) { p.click(kThreshX, kThreshY, 5); }, [&] { return parameter(kCThresh) < before + 1e-6f; }));
+    ASSERT_TRUE(perform([](Person& p) { p.click(kThreshX, kThreshY, 5); },
+                        [&] { return parameter(kCThresh) < before + 1e-6f; }));
     EXPECT_FLOAT_EQ(parameter(kCThresh), before);
   }
 
@@ -238,8 +242,7 @@ TEST_F(EditorWindow, TheWindowShowsTheHeadlessDrawingOfTheSameState) {
   Instance reference;
   std::string message;
   ASSERT_TRUE(reference.open(false, message)) << message;
-  for (std::int32_t index = 0; index < kParameters; ++index)
-    reference.host.setParameter(index, parameter(index));
+  for (std::int32_t index = 0; index < kParameters; ++index) reference.host.setParameter(index, parameter(index));
   for (int tick = 0; tick < 5; ++tick) reference.idle();
   const Pixels expected = reference.drawn();
   ASSERT_EQ(expected.size(), shown.size());

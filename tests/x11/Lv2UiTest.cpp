@@ -23,12 +23,11 @@ namespace {
 using namespace screen_test;
 
 // The parameters' names, by id: the plug-in's port symbols.
-const char* const kSymbols[] = {"bypass",    "AGOn",      "ALOn",      "COn",      "SCOn",       "LOn",
-                                "AGThresh",  "AGAttack",  "AGHold",    "AGRelease", "AGAuto",    "AGMode",
-                                "AGPredict", "AGCalib",   "AGLowFreq", "AGHighFreq", "ALMode",   "ALThresh",
-                                "CThresh",   "CRatio",    "CAttack",   "CRelease", "CMakeUp",    "CAuto",
-                                "LThresh",   "LRelease",  "LAuto",     "onOff",    "Limit",      "",
-                                "CVu",       "SoftClip",  "AGVu"};
+const char* const kSymbols[] = {"bypass",    "AGOn",       "ALOn",      "COn",      "SCOn",     "LOn",       "AGThresh",
+                                "AGAttack",  "AGHold",     "AGRelease", "AGAuto",   "AGMode",   "AGPredict", "AGCalib",
+                                "AGLowFreq", "AGHighFreq", "ALMode",    "ALThresh", "CThresh",  "CRatio",    "CAttack",
+                                "CRelease",  "CMakeUp",    "CAuto",     "LThresh",  "LRelease", "LAuto",     "onOff",
+                                "Limit",     "",           "CVu",       "SoftClip", "AGVu"};
 constexpr std::uint32_t kAudioPorts = 4;
 constexpr std::uint32_t kParameterIds = sizeof kSymbols / sizeof kSymbols[0];
 
@@ -103,10 +102,13 @@ class Lv2Ui : public ::testing::Test {
     EXPECT_EQ(idle_->idle(ui_), 0);
     platform::pumpHostMessages();
   }
-  bool idleUntil(const std::function<bool()>& done) { return screen_test::idleUntil([&] { idleOnce(); }, done); }
+  bool idleUntil(const std::function<bool()>& done) {
+    return screen_test::idleUntil([&] { idleOnce(); }, done);
+  }
 
   bool perform(std::function<void(Person&)> gesture, const std::function<bool()>& until) {
-    return person_->perform(std::move(gesture), [&] { idleOnce(); }, until);
+    return person_->perform(
+        std::move(gesture), [&] { idleOnce(); }, until);
   }
 
   Pixels shown() {
@@ -158,8 +160,8 @@ TEST_F(Lv2Ui, TheEditorIsAChildOfTheHostsWindowAndAsksForItsSize) {
   ::Window root = 0, parent = 0;
   ::Window* children = nullptr;
   unsigned int count = 0;
-  ASSERT_TRUE(XQueryTree(display, ::Window(reinterpret_cast<std::uintptr_t>(widget_)), &root, &parent, &children,
-                         &count));
+  ASSERT_TRUE(
+      XQueryTree(display, ::Window(reinterpret_cast<std::uintptr_t>(widget_)), &root, &parent, &children, &count));
   if (children) XFree(children);
   XCloseDisplay(display);
   EXPECT_EQ(parent, ::Window(reinterpret_cast<std::uintptr_t>(platform::hostWindowHandle(window_))));
@@ -190,9 +192,8 @@ TEST_F(Lv2Ui, AClickIsWrittenToThePortsOfTheParametersItChanges) {
 }
 
 TEST_F(Lv2Ui, ADragIsOneGestureBetweenGrabAndRelease) {
-  ASSERT_TRUE(perform(
-      [](Person& p) { p.drag(kRatioX, kRatioY, 5, -5, 6); },
-      [&] { return !events_.empty() && events_.back().kind == HostEvent::kRelease; }));
+  ASSERT_TRUE(perform([](Person& p) { p.drag(kRatioX, kRatioY, 5, -5, 6); },
+                      [&] { return !events_.empty() && events_.back().kind == HostEvent::kRelease; }));
   std::vector<HostEvent::Kind> kinds;
   for (const HostEvent& e : events_) {
     EXPECT_EQ(e.port, portOf(kCRatio)) << e.kind << " " << e.value;

@@ -103,8 +103,7 @@ struct Instance {
   // What the editor drew, as the plug-in hands it out.
   Pixels drawn() {
     Pixels pixels(std::size_t(width) * std::size_t(height));
-    if (host.dispatch(kOpReserved50, kEditorPictureRequest, XfpWord(pixels.size()), pixels.data()) != 1)
-      pixels.clear();
+    if (host.dispatch(kOpReserved50, kEditorPictureRequest, XfpWord(pixels.size()), pixels.data()) != 1) pixels.clear();
     return pixels;
   }
 

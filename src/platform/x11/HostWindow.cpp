@@ -106,8 +106,8 @@ void* hostWindowHandle(const HostWindow* window) {
 bool readHostWindowPixels(HostWindow* window, std::uint32_t* pixels, std::int64_t capacity) {
   if (!window || !window->window || !pixels || std::int64_t(window->width) * window->height > capacity) return false;
   XSync(display, False);
-  XImage* image = XGetImage(display, window->window, 0, 0, unsigned(window->width), unsigned(window->height),
-                            AllPlanes, ZPixmap);
+  XImage* image =
+      XGetImage(display, window->window, 0, 0, unsigned(window->width), unsigned(window->height), AllPlanes, ZPixmap);
   if (!image) return false;
   for (int y = 0; y < window->height; ++y)
     for (int x = 0; x < window->width; ++x) {

@@ -77,7 +77,8 @@ bool ShownWindow::createImage(Visual* visual, int depth) {
     image_ = XShmCreateImage(display_, visual, unsigned(depth), ZPixmap, nullptr, &segment_, unsigned(width_),
                              unsigned(height_));
     if (image_ && image_->bits_per_pixel == 32) {
-      segment_.shmid = shmget(IPC_PRIVATE, std::size_t(image_->bytes_per_line) * std::size_t(height_), IPC_CREAT | 0600);
+      segment_.shmid =
+          shmget(IPC_PRIVATE, std::size_t(image_->bytes_per_line) * std::size_t(height_), IPC_CREAT | 0600);
       if (segment_.shmid >= 0) {
         void* memory = shmat(segment_.shmid, nullptr, 0);
         if (memory != reinterpret_cast<void*>(-1)) {
@@ -100,8 +101,8 @@ bool ShownWindow::createImage(Visual* visual, int depth) {
     }
   }
   // A server without shared memory, or one far away, takes the pixels in requests.
-  image_ = XCreateImage(display_, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(width_), unsigned(height_),
-                        32, 0);
+  image_ =
+      XCreateImage(display_, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(width_), unsigned(height_), 32, 0);
   if (!image_) return false;
   if (image_->bits_per_pixel != 32) {
     XDestroyImage(image_);
@@ -137,9 +138,9 @@ void ShownWindow::addChild(WindowHandle child, WindowHandle parent, int x, int y
 }
 
 void ShownWindow::removeChild(WindowHandle child) {
-  children_.erase(std::remove_if(children_.begin(), children_.end(),
-                                 [child](const Child& c) { return c.window == child; }),
-                  children_.end());
+  children_.erase(
+      std::remove_if(children_.begin(), children_.end(), [child](const Child& c) { return c.window == child; }),
+      children_.end());
 }
 
 bool ShownWindow::holds(WindowHandle window) const {

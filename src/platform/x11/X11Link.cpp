@@ -32,33 +32,55 @@ WordParam virtualKeyOf(KeySym key) {
   if (key >= XK_0 && key <= XK_9) return WordParam('0' + (key - XK_0));
   if (key >= XK_KP_0 && key <= XK_KP_9) return WordParam(0x60 + (key - XK_KP_0));
   switch (key) {
-    case XK_BackSpace: return kKeyBackspace;
-    case XK_Tab: return 0x09;
+    case XK_BackSpace:
+      return kKeyBackspace;
+    case XK_Tab:
+      return 0x09;
     case XK_Return:
-    case XK_KP_Enter: return kKeyReturn;
-    case XK_Escape: return 0x1B;
-    case XK_space: return 0x20;
-    case XK_End: return 0x23;
-    case XK_Home: return 0x24;
-    case XK_Left: return 0x25;
-    case XK_Up: return 0x26;
-    case XK_Right: return 0x27;
-    case XK_Down: return 0x28;
+    case XK_KP_Enter:
+      return kKeyReturn;
+    case XK_Escape:
+      return 0x1B;
+    case XK_space:
+      return 0x20;
+    case XK_End:
+      return 0x23;
+    case XK_Home:
+      return 0x24;
+    case XK_Left:
+      return 0x25;
+    case XK_Up:
+      return 0x26;
+    case XK_Right:
+      return 0x27;
+    case XK_Down:
+      return 0x28;
     case XK_Delete:
-    case XK_KP_Delete: return 0x2E;
-    case XK_KP_Add: return 0x6B;
-    case XK_KP_Subtract: return 0x6D;
-    case XK_KP_Decimal: return 0x6E;
+    case XK_KP_Delete:
+      return 0x2E;
+    case XK_KP_Add:
+      return 0x6B;
+    case XK_KP_Subtract:
+      return 0x6D;
+    case XK_KP_Decimal:
+      return 0x6E;
     case XK_Shift_L:
-    case XK_Shift_R: return 0x10;
+    case XK_Shift_R:
+      return 0x10;
     case XK_Control_L:
-    case XK_Control_R: return 0x11;
+    case XK_Control_R:
+      return 0x11;
     case XK_Alt_L:
-    case XK_Alt_R: return 0x12;
-    case XK_comma: return 0xBC;
-    case XK_minus: return 0xBD;
-    case XK_period: return 0xBE;
-    default: return 0;
+    case XK_Alt_R:
+      return 0x12;
+    case XK_comma:
+      return 0xBC;
+    case XK_minus:
+      return 0xBD;
+    case XK_period:
+      return 0xBE;
+    default:
+      return 0;
   }
 }
 
@@ -173,7 +195,10 @@ class X11Link : public headless::DisplayLink {
   bool keyDown(Key key, bool& down) override {
     ShownWindow* s = pointerWindow();
     if (!s) return false;
-    const std::size_t index = key == Key::kLeftButton ? 0 : key == Key::kMiddleButton ? 1 : key == Key::kRightButton ? 2 : kNoButton;
+    const std::size_t index = key == Key::kLeftButton     ? 0
+                              : key == Key::kMiddleButton ? 1
+                              : key == Key::kRightButton  ? 2
+                                                          : kNoButton;
     if (index != kNoButton && index == latchedButton_) {
       latchedButton_ = kNoButton;
       down = true;
@@ -181,12 +206,24 @@ class X11Link : public headless::DisplayLink {
     }
     const unsigned int state = queryPointer(*s).state;
     switch (key) {
-      case Key::kLeftButton: down = state & Button1Mask; break;
-      case Key::kMiddleButton: down = state & Button2Mask; break;
-      case Key::kRightButton: down = state & Button3Mask; break;
-      case Key::kShift: down = state & ShiftMask; break;
-      case Key::kControl: down = state & ControlMask; break;
-      case Key::kAlt: down = state & Mod1Mask; break;
+      case Key::kLeftButton:
+        down = state & Button1Mask;
+        break;
+      case Key::kMiddleButton:
+        down = state & Button2Mask;
+        break;
+      case Key::kRightButton:
+        down = state & Button3Mask;
+        break;
+      case Key::kShift:
+        down = state & ShiftMask;
+        break;
+      case Key::kControl:
+        down = state & ControlMask;
+        break;
+      case Key::kAlt:
+        down = state & Mod1Mask;
+        break;
     }
     return true;
   }
@@ -194,7 +231,8 @@ class X11Link : public headless::DisplayLink {
   bool clock(std::uint32_t& milliseconds) override {
     if (!realTime_) return false;
     using namespace std::chrono;
-    milliseconds = std::uint32_t(duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count());
+    milliseconds =
+        std::uint32_t(duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count());
     return true;
   }
 
