@@ -36,6 +36,7 @@ void ToolkitEditor::idle() {
   // A host that idles the editor from inside the drag pump's host call must not
   // cause a nested repaint.
   if (inPump_) return;
+  platform::dispatchWindowEvents();
   if (updatePending_) {
     updatePending_ = 0;
     update();

@@ -13,11 +13,22 @@ struct HostWindow;
 // A shown top-level window whose client area has the given size; on failure
 // answers null and describes why in error.
 HostWindow* openHostWindow(const char* title, int width, int height, std::string& error);
+// A window on the screen a person sees and closes. Where every window is on
+// the screen (Windows) it is openHostWindow's; where openHostWindow's window is
+// one for the plug-in's headless drawing (Linux), this one is on the X display.
+HostWindow* openScreenHostWindow(const char* title, int width, int height, std::string& error);
+// Whether the person has closed the window; it stays to be given to closeHostWindow.
+bool hostWindowClosed(HostWindow* window);
 void closeHostWindow(HostWindow* window);
 // Gives the client area a new size.
 bool resizeHostWindow(HostWindow* window, int width, int height);
 // What the plug-in's editor is given as its parent window.
 void* hostWindowHandle(const HostWindow* window);
+// What the window's client area shows on the screen, row by row from the top,
+// as red | green << 8 | blue << 16: for a window of openScreenHostWindow, on
+// systems that let a program read the screen back. False otherwise, or when
+// it needs more than capacity pixels.
+bool readHostWindowPixels(HostWindow* window, std::uint32_t* pixels, std::int64_t capacity);
 // Dispatches every message waiting for the calling thread's windows.
 void pumpHostMessages();
 // A click of the left button at (x, y) of the client area, made through the

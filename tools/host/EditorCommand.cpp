@@ -1,6 +1,8 @@
 #include "EditorCommand.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "DemoSignal.h"
@@ -14,6 +16,7 @@ namespace {
 constexpr int kSampleRate = 44100;
 constexpr std::int32_t kBlockFrames = 512;
 constexpr std::int32_t kFramesPerTick = kSampleRate / 20;
+constexpr std::chrono::milliseconds kTickTime{50};
 // The host's window before the editor tells its size.
 constexpr int kFirstWidth = 320;
 constexpr int kFirstHeight = 240;
@@ -46,7 +49,9 @@ class EditorJob {
 
     // Hosts open the editor first and then ask for its size: a plug-in may
     // know it only once its window exists.
-    window_ = platform::openHostWindow(host_.text(kOpGetVendorName).c_str(), kFirstWidth, kFirstHeight, error_);
+    const std::string title = host_.text(kOpGetVendorName);
+    window_ = o_.window ? platform::openScreenHostWindow(title.c_str(), kFirstWidth, kFirstHeight, error_)
+                        : platform::openHostWindow(title.c_str(), kFirstWidth, kFirstHeight, error_);
     if (!window_) return false;
     editorOpen_ = host_.dispatch(kOpEditorOpen, 0, 0, platform::hostWindowHandle(window_)) != 0;
     if (!editorOpen_) return fail("the plug-in did not open its editor (opcode 14 answered 0)");
@@ -62,15 +67,26 @@ class EditorJob {
       return fail("cannot give the host's window the editor's size");
 
     DemoSignal signal(kSampleRate, 2);
-    for (std::int32_t tick = 0; tick < o_.ticks; ++tick) {
+    auto next = std::chrono::steady_clock::now();
+    for (std::int32_t tick = 0; o_.untilClosed || tick < o_.ticks; ++tick) {
+      if (o_.window && platform::hostWindowClosed(window_)) break;
       if (o_.play) play(signal, kFramesPerTick);
       host_.dispatch(kOpEditorIdle);
       platform::pumpHostMessages();
+      ++r_.ticks;
+      if (o_.window) {
+        next += kTickTime;
+        std::this_thread::sleep_until(next);
+      }
     }
     platform::pumpHostMessages();
+    if (o_.png.empty()) return true;
 
     std::vector<std::uint32_t> pixels(std::size_t(r_.width) * r_.height);
-    if (host_.dispatch(kOpReserved50, kEditorPictureRequest, static_cast<XfpWord>(pixels.size()), pixels.data()) != 1)
+    r_.fromScreen = o_.window && !platform::hostWindowClosed(window_) &&
+                    platform::readHostWindowPixels(window_, pixels.data(), std::int64_t(pixels.size()));
+    if (!r_.fromScreen &&
+        host_.dispatch(kOpReserved50, kEditorPictureRequest, static_cast<XfpWord>(pixels.size()), pixels.data()) != 1)
       return fail("the plug-in does not hand out its editor's picture (opcode 50)");
     return writePngFile(o_.png, r_.width, r_.height, pixels.data(), error_);
   }

@@ -31,6 +31,8 @@ constexpr char kUsage[] =
     "  host editor --png FILE [options]\n"
     "                                  open the plug-in's editor in a window and write\n"
     "                                  what it shows as a PNG picture\n"
+    "  host editor --window [options]  show the plug-in's editor in a window on the\n"
+    "                                  screen, playing the demo signal, until it is closed\n"
     "  host compare A B [--tolerance T]\n"
     "                                  the largest sample difference of two audio files;\n"
     "                                  exits 1 when it exceeds T (default 1e-6)\n"
@@ -61,7 +63,10 @@ constexpr char kUsage[] =
     "  --plugin, --program, --load-chunk, --set as for process, before the editor opens;\n"
     "                     each value set is then also given to the plug-in as a host's\n"
     "                     automation gives it, which is how the editor learns of it\n"
-    "  --ticks N          editor idle calls before the picture (default 40, 20 a second)\n"
+    "  --ticks N          editor idle calls before the picture (default 40, 20 a second);\n"
+    "                     with --window: close the window after N idle calls\n"
+    "  --window           the window is on the screen, the idle calls come in real time,\n"
+    "                     and --png, if given, writes what the screen shows at the end\n"
     "  --silent           play nothing; by default the demo signal plays through the\n"
     "                     plug-in, 50 ms between idle calls, so that the meters move\n"
     "\n"
@@ -224,11 +229,14 @@ int process(const std::vector<std::string>& args, const std::string& plugin) {
 int editor(const std::vector<std::string>& args, const std::string& plugin) {
   EditorOptions options;
   options.plugin = plugin;
+  bool ticksGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     long long n = 0;
     if (a == "--silent") {
       options.play = false;
+    } else if (a == "--window") {
+      options.window = true;
     } else if (a == "--png" || a == "--plugin" || a == "--program" || a == "--load-chunk" || a == "--set" ||
                a == "--ticks") {
       if (i + 1 >= args.size()) return misuse(a + " needs a value");
@@ -245,6 +253,7 @@ int editor(const std::vector<std::string>& args, const std::string& plugin) {
       } else if (a == "--ticks") {
         if (!parseInteger(v, 0, 100000, n)) return misuse("--ticks needs a count from 0 to 100000, not '" + v + "'");
         options.ticks = static_cast<std::int32_t>(n);
+        ticksGiven = true;
       } else {
         const std::size_t eq = v.find('=');
         if (eq == std::string::npos || eq == 0) return misuse("--set needs NAME=VALUE, not '" + v + "'");
@@ -254,13 +263,17 @@ int editor(const std::vector<std::string>& args, const std::string& plugin) {
       return misuse("unknown argument '" + a + "' for editor");
     }
   }
-  if (options.png.empty()) return misuse("editor needs --png FILE");
+  if (options.png.empty() && !options.window) return misuse("editor needs --png FILE or --window");
+  options.untilClosed = options.window && !ticksGiven;
   EditorReport report;
   std::string error;
   if (!renderEditor(options, report, error)) return failure(error);
   for (const std::string& setting : report.applied.settings) std::printf("set       %s\n", setting.c_str());
-  std::printf("wrote %s: the editor, %d x %d pixels, after %d idle calls\n", options.png.c_str(), report.width,
-              report.height, options.ticks);
+  if (options.png.empty())
+    std::printf("shown     the editor, %d x %d pixels, for %d idle calls\n", report.width, report.height, report.ticks);
+  else
+    std::printf("wrote %s: the editor, %d x %d pixels, after %d idle calls%s\n", options.png.c_str(), report.width,
+                report.height, report.ticks, report.fromScreen ? ", as the screen shows it" : "");
   return 0;
 }
 

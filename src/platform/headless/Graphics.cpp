@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/headless/DisplayLink.h"
 #include "platform/headless/EmbeddedBitmaps.h"
 #include "platform/headless/HeadlessGraphics.h"
 #include "platform/headless/RasterFont.h"
@@ -365,7 +366,11 @@ DrawContext windowDrawContext(WindowHandle window) {
 }
 
 void releaseWindowDrawContext(WindowHandle, DrawContext context) {
-  if (valid(context) && !context->memory) freeContext(context);
+  if (!valid(context) || context->memory) return;
+  WindowHandle window = context->window;
+  freeContext(context);
+  if (headless::DisplayLink* link = headless::displayLink())
+    if (window) link->windowDrawn(window);
 }
 
 bool windowScreenOrigin(WindowHandle window, PixelPoint& origin) {
@@ -641,11 +646,18 @@ DrawObject loadBitmapResource(void* module, int resourceId) {
 }
 
 bool cursorScreenPosition(PixelPoint& position) {
+  if (headless::DisplayLink* link = headless::displayLink())
+    if (link->cursorPosition(position)) return true;
   position = cursor;
   return true;
 }
 
-bool isKeyDown(Key key) { return keysDown.count(key) != 0; }
+bool isKeyDown(Key key) {
+  bool down = false;
+  if (headless::DisplayLink* link = headless::displayLink())
+    if (link->keyDown(key, down)) return down;
+  return keysDown.count(key) != 0;
+}
 
 namespace headless {
 
@@ -669,6 +681,13 @@ void attachWindowSurface(WindowHandle window, PixelPoint origin, int width, int 
 }
 
 void detachWindowSurface(WindowHandle window) { windowSurfaces.erase(window); }
+
+const ColorRef* windowPixels(WindowHandle window, int& width, int& height) {
+  auto it = windowSurfaces.find(window);
+  width = it == windowSurfaces.end() ? 0 : it->second->surface.width;
+  height = it == windowSurfaces.end() ? 0 : it->second->surface.height;
+  return it == windowSurfaces.end() ? nullptr : it->second->surface.pixels.data();
+}
 
 ColorRef windowPixel(WindowHandle window, int x, int y) {
   auto it = windowSurfaces.find(window);

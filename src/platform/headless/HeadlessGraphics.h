@@ -19,6 +19,8 @@ void attachWindowSurface(WindowHandle window, PixelPoint origin, int width, int 
 void detachWindowSurface(WindowHandle window);
 // kInvalidColor outside the surface or for an unknown window.
 ColorRef windowPixel(WindowHandle window, int x, int y);
+// All of a window's surface, row by row from the top; null for an unknown window.
+const ColorRef* windowPixels(WindowHandle window, int& width, int& height);
 
 void setCursorScreenPosition(PixelPoint position);
 void setKeyDown(Key key, bool down);

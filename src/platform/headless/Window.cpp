@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/System.h"
+#include "platform/headless/DisplayLink.h"
 #include "platform/headless/EditBox.h"
 #include "platform/headless/HeadlessGraphics.h"
 #include "platform/headless/HeadlessSystem.h"
@@ -171,6 +172,7 @@ void destroyTree(WindowHandle window) {
     auto& siblings = parent->children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
   }
+  if (headless::DisplayLink* link = headless::displayLink()) link->windowDestroyed(window);
   headless::detachWindowSurface(window);
   windows.erase(window);
 }
@@ -231,6 +233,8 @@ WindowHandle createWindow(const WindowDescription& description) {
   windows[handle] = w;
   if (parent) parent->children.push_back(handle);
   headless::attachWindowSurface(handle, w.origin, w.width, w.height);
+  if (headless::DisplayLink* link = headless::displayLink())
+    link->windowCreated(handle, description.parent, !parent, description);
   if (sendMessage(handle, kMessageCreate, 0, 0) == -1) {
     destroyTree(handle);
     return nullptr;
@@ -394,6 +398,7 @@ WindowHandle setKeyboardFocus(WindowHandle window) {
   focus = window;
   if (previous) sendMessage(previous, kMessageKillFocus, WordParam(window), 0);
   if (window && focus == window) sendMessage(window, kMessageSetFocus, WordParam(previous), 0);
+  if (headless::DisplayLink* link = headless::displayLink()) link->focusMoved(focus);
   return previous;
 }
 
@@ -410,6 +415,8 @@ CursorHandle currentCursor() { return shownCursor; }
 CursorHandle setCursor(CursorHandle cursor) {
   CursorHandle previous = shownCursor;
   shownCursor = cursor;
+  if (headless::DisplayLink* link = headless::displayLink())
+    if (cursor) link->cursorShown(cursor->shape);
   return previous;
 }
 
@@ -418,6 +425,7 @@ std::uint32_t doubleClickTime() { return clickTime; }
 // The message queue: thread paint messages that a test posts come first, then
 // one window that waits to be painted, in the order the windows were made.
 bool dispatchOnePaintMessage() {
+  if (headless::DisplayLink* link = headless::displayLink()) link->dispatchEvents(true);
   if (postedPaints > 0) {
     --postedPaints;
     ++dispatchedPaints;

@@ -55,6 +55,13 @@ HostWindow* openHostWindow(const char* title, int width, int height, std::string
   return new HostWindow{window};
 }
 
+HostWindow* openScreenHostWindow(const char* title, int width, int height, std::string& error) {
+  return openHostWindow(title, width, height, error);
+}
+
+// The default handling of the close button destroys the window.
+bool hostWindowClosed(HostWindow* window) { return !window || !IsWindow(window->window); }
+
 void closeHostWindow(HostWindow* window) {
   if (!window) return;
   DestroyWindow(window->window);
@@ -71,6 +78,9 @@ bool resizeHostWindow(HostWindow* window, int width, int height) {
   pumpHostMessages();
   return resized;
 }
+
+// The tools take Windows pictures from the plug-in itself.
+bool readHostWindowPixels(HostWindow*, std::uint32_t*, std::int64_t) { return false; }
 
 void* hostWindowHandle(const HostWindow* window) { return window ? window->window : nullptr; }
 

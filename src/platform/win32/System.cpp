@@ -16,6 +16,9 @@ bool dispatchOnePaintMessage() {
   return true;
 }
 
+// The host's message loop dispatches to the plug-in's windows.
+void dispatchWindowEvents() {}
+
 void beginOleUse() { OleInitialize(nullptr); }
 void endOleUse() { OleUninitialize(); }
 

@@ -1,0 +1,150 @@
+#include "lv2ui/DynamicsUi.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "effect/DynamicsEffect.h"
+#include "effect/ParameterStore.h"
+#include "gui/RootFrame.h"
+#include "gui/ToolkitEditor.h"
+#include "platform/x11/X11Windows.h"
+#include "shell/Opcodes.h"
+
+namespace {
+
+constexpr std::intptr_t kHostVersionAnswer = 2200;
+
+// The values the processing writes back for display: output ports.
+bool isMeter(std::int32_t id) {
+  return id == kParamAGVu || id == kParamCVu || id == kParamSoftClip || id == kParamLimit;
+}
+
+const void* feature(const LV2_Feature* const* features, const char* uri) {
+  for (; features && *features; ++features)
+    if (std::strcmp((*features)->URI, uri) == 0) return (*features)->data;
+  return nullptr;
+}
+
+}  // namespace
+
+DynamicsUi::DynamicsUi(LV2UI_Write_Function write, LV2UI_Controller controller)
+    : write_(write), controller_(controller) {
+  for (std::uint32_t& port : ports_) port = LV2UI_INVALID_PORT_INDEX;
+}
+
+DynamicsUi::~DynamicsUi() {
+  if (!effect_) return;
+  if (open_) effect_->descriptor()->dispatch(effect_->descriptor(), kOpEditorClose, 0, 0, nullptr, 0.0f);
+  effect_->descriptor()->host = nullptr;
+}
+
+DynamicsUi* DynamicsUi::create(LV2UI_Write_Function write, LV2UI_Controller controller,
+                               const LV2_Feature* const* features, LV2UI_Widget* widget) {
+  void* parent = const_cast<void*>(feature(features, LV2_UI__parent));
+  const auto* ports = static_cast<const LV2UI_Port_Map*>(feature(features, LV2_UI__portMap));
+  if (!write || !parent || !ports || !widget) return nullptr;
+  auto* ui = new DynamicsUi(write, controller);
+  ui->touch_ = static_cast<const LV2UI_Touch*>(feature(features, LV2_UI__touch));
+  if (!ui->open(parent, *ports, widget)) {
+    delete ui;
+    return nullptr;
+  }
+  if (const auto* resize = static_cast<const LV2UI_Resize*>(feature(features, LV2_UI__resize))) {
+    EditorRect* rect = nullptr;
+    ui->effect_->descriptor()->dispatch(ui->effect_->descriptor(), kOpEditorGetRect, 0, 0, &rect, 0.0f);
+    if (rect) resize->ui_resize(resize->handle, rect->right - rect->left, rect->bottom - rect->top);
+  }
+  return ui;
+}
+
+bool DynamicsUi::open(void* parent, const LV2UI_Port_Map& ports, LV2UI_Widget* widget) {
+  effect_ = std::make_unique<DynamicsEffect>(&DynamicsUi::hostCallback);
+  if (!effect_->initialise()) return false;
+  EffectDescriptor* descriptor = effect_->descriptor();
+  descriptor->host = this;
+  for (std::int32_t id = 0; id < kDynamicsParameterCount; ++id) {
+    const char* name = effect_->parameters()->name(id);
+    if (name && *name) ports_[id] = ports.port_index(ports.handle, name);
+    hostValues_[id] = effect_->parameters()->peekValue(id);
+  }
+  open_ = descriptor->dispatch(descriptor, kOpEditorOpen, 0, 0, parent, 0.0f) != 0;
+  auto* editor = static_cast<ToolkitEditor*>(effect_->editor());
+  const std::uintptr_t window =
+      open_ && editor && editor->frame() ? platform::x11::displayWindowId(editor->frame()->window()) : 0;
+  *widget = reinterpret_cast<LV2UI_Widget>(window);
+  return window != 0;
+}
+
+std::int32_t DynamicsUi::parameterOf(std::uint32_t port) const {
+  for (std::int32_t id = 0; id < kDynamicsParameterCount; ++id)
+    if (ports_[id] == port) return id;
+  return -1;
+}
+
+void DynamicsUi::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer) {
+  // Control ports carry one float in their own units.
+  if (format != 0 || size != sizeof(float) || !buffer) return;
+  const std::int32_t id = parameterOf(port);
+  if (id < 0) return;
+  float value;
+  std::memcpy(&value, buffer, sizeof value);
+  ParameterStore& store = *effect_->parameters();
+  if (isMeter(id)) {
+    store.setValue(id, value);
+    return;
+  }
+  if (id >= DynamicsEffect::kHostParameters) return;
+  hostValues_[id] = value;
+  // The host's own value coming back after a write changes nothing.
+  if (store.peekValue(id) == value) return;
+  effect_->setParameter(id, store.normalise(id, value));
+  writeChanges();
+}
+
+int DynamicsUi::idle() {
+  auto* editor = static_cast<ToolkitEditor*>(effect_->editor());
+  if (!editor || !editor->frame() || !platform::x11::displayWindowId(editor->frame()->window())) return 1;
+  effect_->descriptor()->dispatch(effect_->descriptor(), kOpEditorIdle, 0, 0, nullptr, 0.0f);
+  writeChanges();
+  return 0;
+}
+
+void DynamicsUi::writeChanges() {
+  const ParameterStore& store = *effect_->parameters();
+  for (std::int32_t id = 0; id < DynamicsEffect::kHostParameters; ++id) {
+    const float value = store.peekValue(id);
+    if (isMeter(id) || ports_[id] == LV2UI_INVALID_PORT_INDEX || value == hostValues_[id]) continue;
+    hostValues_[id] = value;
+    write_(controller_, ports_[id], sizeof value, 0, &value);
+  }
+}
+
+// The index of a begin or end of an edit is the control's own number, not
+// always a parameter's: a drag's parameters are those that change meanwhile.
+void DynamicsUi::parameterChanged(std::int32_t index) {
+  if (gestureDepth_ > 0 && index >= 0 && index < DynamicsEffect::kHostParameters && touch_ &&
+      ports_[index] != LV2UI_INVALID_PORT_INDEX &&
+      std::find(grabbed_.begin(), grabbed_.end(), index) == grabbed_.end()) {
+    grabbed_.push_back(index);
+    touch_->touch(touch_->handle, ports_[index], true);
+  }
+  writeChanges();
+}
+
+void DynamicsUi::endGesture() {
+  if (gestureDepth_ == 0 || --gestureDepth_ > 0) return;
+  writeChanges();
+  for (std::int32_t index : grabbed_) touch_->touch(touch_->handle, ports_[index], false);
+  grabbed_.clear();
+}
+
+std::intptr_t DynamicsUi::hostCallback(EffectDescriptor* effect, std::int32_t opcode, std::int32_t index, std::intptr_t,
+                                       void*, float) {
+  if (opcode == kHostVersion) return kHostVersionAnswer;
+  auto* ui = effect ? static_cast<DynamicsUi*>(effect->host) : nullptr;
+  if (!ui) return 0;
+  if (opcode == kHostParameterChanged) ui->parameterChanged(index);
+  if (opcode == kHostBeginEdit) ++ui->gestureDepth_;
+  if (opcode == kHostEndEdit) ui->endGesture();
+  return 0;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <lv2/ui/ui.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "effect/DynamicsParameterTable.h"
+
+class DynamicsEffect;
+struct EffectDescriptor;
+
+// The LV2 editor: the same editor as the descriptor binding's, embedded in the
+// LV2 host's X window. It talks to the plug-in through its ports only, so that
+// it works in every host and needs nothing of the binding's insides: an effect
+// of its own, which processes nothing, holds the parameter store the editor
+// reads. Port events set that store as a host's automation does (and the meter
+// outputs as the processing would); whatever then differs from what the host
+// has, the person's change and the editor's follow-ups of it (the power switch
+// that a stage switch turns on), goes back as port writes. Each parameter that
+// changes during a drag is grabbed (the touch feature) before its first write
+// and released at the drag's end. Ports are found by the parameters' names
+// through the host's port map.
+class DynamicsUi {
+ public:
+  // Null when the host gives no parent window or port map, or when the
+  // editor cannot be shown on its display.
+  static DynamicsUi* create(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2_Feature* const* features,
+                            LV2UI_Widget* widget);
+  ~DynamicsUi();
+  DynamicsUi(const DynamicsUi&) = delete;
+  DynamicsUi& operator=(const DynamicsUi&) = delete;
+
+  void portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer);
+  // 0 while the editor is shown, 1 once its window is gone.
+  int idle();
+
+ private:
+  DynamicsUi(LV2UI_Write_Function write, LV2UI_Controller controller);
+  bool open(void* parent, const LV2UI_Port_Map& ports, LV2UI_Widget* widget);
+  std::int32_t parameterOf(std::uint32_t port) const;
+  void parameterChanged(std::int32_t index);
+  void endGesture();
+  // Writes every host parameter whose value differs from the host's.
+  void writeChanges();
+  static std::intptr_t hostCallback(EffectDescriptor* effect, std::int32_t opcode, std::int32_t index,
+                                    std::intptr_t value, void* ptr, float opt);
+
+  LV2UI_Write_Function write_;
+  LV2UI_Controller controller_;
+  const LV2UI_Touch* touch_ = nullptr;
+  std::unique_ptr<DynamicsEffect> effect_;
+  // The port of each parameter, LV2UI_INVALID_PORT_INDEX for one the plug-in has not.
+  std::uint32_t ports_[kDynamicsParameterCount];
+  // What the host has of each parameter, in its own units.
+  float hostValues_[kDynamicsParameterCount] = {};
+  int gestureDepth_ = 0;
+  std::vector<std::int32_t> grabbed_;
+  bool open_ = false;
+};

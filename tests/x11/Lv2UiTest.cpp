@@ -1,0 +1,206 @@
+// The LV2 editor as an LV2 host loads it: the UI library's descriptor, an X
+// window of the host's as its parent, ports found through the host's port map
+// (laid out here unlike the parameter order, as any plug-in's may be), port
+// events in, port writes and touch gestures out.
+
+#include <gtest/gtest.h>
+#include <lv2/ui/ui.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Person.h"
+#include "ScreenTest.h"
+#include "Settings.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/HostWindow.h"
+
+namespace {
+
+using namespace screen_test;
+
+// The parameters' names, by id: the plug-in's port symbols.
+const char* const kSymbols[] = {"bypass",    "AGOn",       "ALOn",      "COn",      "SCOn",     "LOn",       "AGThresh",
+                                "AGAttack",  "AGHold",     "AGRelease", "AGAuto",   "AGMode",   "AGPredict", "AGCalib",
+                                "AGLowFreq", "AGHighFreq", "ALMode",    "ALThresh", "CThresh",  "CRatio",    "CAttack",
+                                "CRelease",  "CMakeUp",    "CAuto",     "LThresh",  "LRelease", "LAuto",     "onOff",
+                                "Limit",     "",           "CVu",       "SoftClip", "AGVu"};
+constexpr std::uint32_t kAudioPorts = 4;
+constexpr std::uint32_t kParameterIds = sizeof kSymbols / sizeof kSymbols[0];
+
+// Four audio ports first, then the parameters from the last id to the first.
+std::uint32_t portOf(std::int32_t id) { return kAudioPorts + kParameterIds - 1 - std::uint32_t(id); }
+
+struct HostEvent {
+  enum Kind { kWrite, kGrab, kRelease } kind;
+  std::uint32_t port;
+  float value;
+};
+
+class Lv2Ui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    library_ = platform::openLibrary(HD_UI_LIBRARY, error);
+    ASSERT_NE(library_, nullptr) << error;
+    auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(platform::findSymbol(library_, "lv2ui_descriptor"));
+    ASSERT_NE(entry, nullptr);
+    descriptor_ = entry(0);
+    ASSERT_NE(descriptor_, nullptr);
+    EXPECT_EQ(entry(1), nullptr);
+    idle_ = static_cast<const LV2UI_Idle_Interface*>(descriptor_->extension_data(LV2_UI__idleInterface));
+    ASSERT_NE(idle_, nullptr);
+
+    window_ = platform::openScreenHostWindow("lv2 editor test", 420, 418, error);
+    ASSERT_NE(window_, nullptr) << error;
+    portMap_ = {this, [](LV2UI_Feature_Handle, const char* symbol) {
+                  for (std::uint32_t id = 0; id < kParameterIds; ++id)
+                    if (*kSymbols[id] && std::strcmp(kSymbols[id], symbol) == 0) return portOf(std::int32_t(id));
+                  return LV2UI_INVALID_PORT_INDEX;
+                }};
+    touch_ = {this, [](LV2UI_Feature_Handle h, std::uint32_t port, bool grabbed) {
+                static_cast<Lv2Ui*>(h)->events_.push_back({grabbed ? HostEvent::kGrab : HostEvent::kRelease, port, 0});
+              }};
+    resize_ = {this, [](LV2UI_Feature_Handle h, int width, int height) {
+                 static_cast<Lv2Ui*>(h)->size_ = {width, height};
+                 return 0;
+               }};
+    const LV2_Feature parent{LV2_UI__parent, platform::hostWindowHandle(window_)};
+    const LV2_Feature portMap{LV2_UI__portMap, &portMap_};
+    const LV2_Feature touch{LV2_UI__touch, &touch_};
+    const LV2_Feature resize{LV2_UI__resize, &resize_};
+    const LV2_Feature* features[] = {&parent, &portMap, &touch, &resize, nullptr};
+    ui_ = descriptor_->instantiate(descriptor_, "urn:corvane:halvorn-dynamics", "/nowhere", &Lv2Ui::write, this,
+                                   &widget_, features);
+    ASSERT_NE(ui_, nullptr);
+    person_ = std::make_unique<Person>(::Window(reinterpret_cast<std::uintptr_t>(platform::hostWindowHandle(window_))));
+    ASSERT_TRUE(idleUntil([&] { return !shown().empty(); }));
+  }
+
+  void TearDown() override {
+    person_.reset();
+    if (ui_) descriptor_->cleanup(ui_);
+    if (window_) platform::closeHostWindow(window_);
+    if (library_) platform::closeLibrary(library_);
+  }
+
+  static void write(LV2UI_Controller controller, std::uint32_t port, std::uint32_t size, std::uint32_t format,
+                    const void* buffer) {
+    ASSERT_EQ(format, 0u);
+    ASSERT_EQ(size, sizeof(float));
+    float value;
+    std::memcpy(&value, buffer, sizeof value);
+    static_cast<Lv2Ui*>(controller)->events_.push_back({HostEvent::kWrite, port, value});
+  }
+
+  void send(std::int32_t id, float value) { descriptor_->port_event(ui_, portOf(id), sizeof value, 0, &value); }
+
+  void idleOnce() {
+    EXPECT_EQ(idle_->idle(ui_), 0);
+    platform::pumpHostMessages();
+  }
+  bool idleUntil(const std::function<bool()>& done) {
+    return screen_test::idleUntil([&] { idleOnce(); }, done);
+  }
+
+  bool perform(std::function<void(Person&)> gesture, const std::function<bool()>& until) {
+    return person_->perform(
+        std::move(gesture), [&] { idleOnce(); }, until);
+  }
+
+  Pixels shown() {
+    Pixels pixels(420 * 418);
+    if (!platform::readHostWindowPixels(window_, pixels.data(), std::int64_t(pixels.size()))) pixels.clear();
+    return pixels;
+  }
+
+  // The last value written to the parameter's port; NaN when none was.
+  float written(std::int32_t id) const {
+    float value = std::numeric_limits<float>::quiet_NaN();
+    for (const HostEvent& e : events_)
+      if (e.kind == HostEvent::kWrite && e.port == portOf(id)) value = e.value;
+    return value;
+  }
+
+  // The descriptor binding's editor, headless, with the same values set in
+  // the parameters' own units.
+  Pixels reference(const PluginSettings& settings) {
+    Instance instance;
+    std::string error;
+    EXPECT_TRUE(instance.open(false, error)) << error;
+    AppliedSettings applied;
+    EXPECT_TRUE(applySettings(instance.host, settings, applied, error)) << error;
+    for (std::int32_t index = 0; index < kParameters; ++index)
+      instance.host.setParameter(index, instance.host.getParameter(index));
+    for (int tick = 0; tick < 5; ++tick) instance.idle();
+    return instance.drawn();
+  }
+
+  void* library_ = nullptr;
+  const LV2UI_Descriptor* descriptor_ = nullptr;
+  const LV2UI_Idle_Interface* idle_ = nullptr;
+  platform::HostWindow* window_ = nullptr;
+  LV2UI_Port_Map portMap_{};
+  LV2UI_Touch touch_{};
+  LV2UI_Resize resize_{};
+  LV2UI_Handle ui_ = nullptr;
+  LV2UI_Widget widget_ = nullptr;
+  std::pair<int, int> size_{0, 0};
+  std::vector<HostEvent> events_;
+  std::unique_ptr<Person> person_;
+};
+
+TEST_F(Lv2Ui, TheEditorIsAChildOfTheHostsWindowAndAsksForItsSize) {
+  EXPECT_EQ(size_, (std::pair<int, int>{420, 418}));
+  Display* display = platform::x11::openDisplay();
+  ASSERT_NE(display, nullptr);
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  ASSERT_TRUE(
+      XQueryTree(display, ::Window(reinterpret_cast<std::uintptr_t>(widget_)), &root, &parent, &children, &count));
+  if (children) XFree(children);
+  XCloseDisplay(display);
+  EXPECT_EQ(parent, ::Window(reinterpret_cast<std::uintptr_t>(platform::hostWindowHandle(window_))));
+}
+
+// Port events in the parameters' units set the editor exactly as the same
+// values set through the descriptor binding do, meters included.
+TEST_F(Lv2Ui, PortEventsShowWhatTheSameValuesShowInTheOtherBinding) {
+  PluginSettings settings;
+  settings.settings = {{"onOff", "1"}, {"COn", "1"}, {"CThresh", "-30"}, {"CRatio", "4"}, {"LThresh", "-6"}};
+  for (const auto& s : settings.settings)
+    for (std::int32_t id = 0; id < kParameters; ++id)
+      if (s.first == kSymbols[id]) send(id, std::stof(s.second));
+  const Pixels expected = reference(settings);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_TRUE(idleUntil([&] { return shown() == expected; }));
+  EXPECT_TRUE(events_.empty()) << "the host's own values went back to it";
+
+  // The meters follow their output ports.
+  const Pixels before = shown();
+  send(30, -12.0f);
+  EXPECT_TRUE(idleUntil([&] { return shown() != before; })) << "the gain reduction did not show";
+}
+
+TEST_F(Lv2Ui, AClickIsWrittenToThePortsOfTheParametersItChanges) {
+  ASSERT_TRUE(perform([](Person& p) { p.click(kSwitchX, kSwitchY); }, [&] { return written(kCOn) == 1.0f; }));
+  EXPECT_EQ(written(kOnOff), 1.0f);
+}
+
+TEST_F(Lv2Ui, ADragIsOneGestureBetweenGrabAndRelease) {
+  ASSERT_TRUE(perform([](Person& p) { p.drag(kRatioX, kRatioY, 5, -5, 6); },
+                      [&] { return !events_.empty() && events_.back().kind == HostEvent::kRelease; }));
+  std::vector<HostEvent::Kind> kinds;
+  for (const HostEvent& e : events_) {
+    EXPECT_EQ(e.port, portOf(kCRatio)) << e.kind << " " << e.value;
+    if (kinds.empty() || kinds.back() != e.kind) kinds.push_back(e.kind);
+  }
+  EXPECT_EQ(kinds, (std::vector<HostEvent::Kind>{HostEvent::kGrab, HostEvent::kWrite, HostEvent::kRelease}));
+  EXPECT_GT(written(kCRatio), 2.0f);
+}
+
+}  // namespace
