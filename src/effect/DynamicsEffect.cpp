@@ -6,6 +6,7 @@
 
 #include "editor/DynamicsEditor.h"
 #include "effect/DynamicsParameterTable.h"
+#include "effect/ParameterFollowUps.h"
 #include "effect/ProcessingChain.h"
 #include "effect/ProgramBank.h"
 #include "shell/Opcodes.h"
@@ -45,9 +46,7 @@ bool DynamicsEffect::initialise() {
   programBlockSize_ = bankMemory_->blockSize();
   for (std::int32_t p = 0; p < kPrograms; ++p) {
     storeProgram(p, 0);
-    char name[ProgramBank::kNameSize];
-    std::snprintf(name, sizeof name, "Init %d", static_cast<int>(p + 1));
-    bankMemory_->setName(p, name);
+    bankMemory_->setInitialName(p);
   }
   // Every parameter passes once through setParameter: the editor and the host
   // see the whole state.
@@ -95,30 +94,13 @@ float DynamicsEffect::getParameter(std::int32_t index) {
   return index < kHostParameters ? parameters_->peekNormalised(index) : parameters_->peekValue(index);
 }
 
-std::int32_t DynamicsEffect::moduleSum() const {
-  std::int32_t s = 0;
-  for (std::int32_t id = kParamAGOn; id <= kParamLOn; ++id)
-    s = static_cast<std::int32_t>(parameters_->peekValue(id) + static_cast<float>(s));
-  return s;
-}
-
 void DynamicsEffect::sendOnOff(std::int32_t value) {
   if (hasHost()) hostVendorMessage(0, value, kOnOffMessage, 0.0f);
 }
 
 void DynamicsEffect::parameterFollowUps(std::int32_t index) {
-  if (index == kParamLAuto) {
-    if (chain_) chain_->applyParameters(*parameters_);
-  } else if (index == kParamOnOff) {
-    if (static_cast<std::int32_t>(parameters_->peekValue(kParamOnOff)) == 0) {
-      sendOnOff(0);
-    } else if (moduleSum() >= 1) {
-      sendOnOff(1);
-    }
-  } else if (index >= kParamAGOn && index <= kParamLOn) {
-    const std::int32_t s = moduleSum();
-    sendOnOff(s < 1 ? s : 1);
-  }
+  const std::int32_t message = ::parameterFollowUps(*parameters_, chain_, index);
+  if (message != kNoOnOffMessage) sendOnOff(message);
 }
 
 void DynamicsEffect::parameterNameText(std::int32_t index, char* text) {
@@ -182,31 +164,12 @@ void DynamicsEffect::close() {}
 
 // --- programs ---------------------------------------------------------------
 
-void DynamicsEffect::storeProgram(std::int32_t program, std::int32_t) {
-  for (std::int32_t id = 0; id < ProgramBank::kStoredIds; ++id) {
-    unsigned char* slot = bankMemory_->slot(program, id);
-    if (parameters_->isData(id)) {
-      parameters_->takeData(id, slot, parameters_->dataSize(id), 0);
-    } else {
-      const float x = id < kHostParameters ? parameters_->peekNormalised(id) : parameters_->peekValue(id);
-      writeBigEndianFloat(slot, x);
-    }
-  }
-}
+void DynamicsEffect::storeProgram(std::int32_t program, std::int32_t) { bankMemory_->store(program, *parameters_); }
 
 void DynamicsEffect::loadProgram(std::int32_t program) {
   parameters_->raiseProgramLoadDepth();
 
-  // Blocks come big-endian from the bank and from hosts, but a block loaded
-  // before is left in the machine's order: a value that cannot be what the
-  // parameter holds tells that the bytes are reversed.
-  bool reversed = false;
-  for (std::int32_t id = 0; id < ProgramBank::kStoredIds && !reversed; ++id) {
-    if (parameters_->isData(id)) continue;
-    const float v = readMachineFloat(bankMemory_->slot(program, id));
-    if (v < -0.1f || v > 1.1f || std::isnan(v) || (v > 0.0f && v < 1e-20f)) reversed = true;
-  }
-
+  const bool reversed = bankMemory_->holdsReversedValues(program, *parameters_);
   for (std::int32_t id = 0; id < ProgramBank::kStoredIds; ++id) {
     unsigned char* slot = bankMemory_->slot(program, id);
     if (parameters_->isData(id)) {

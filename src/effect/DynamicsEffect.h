@@ -64,7 +64,6 @@ class DynamicsEffect : public EffectBase {
 
  private:
   void parameterFollowUps(std::int32_t index);
-  std::int32_t moduleSum() const;
   void sendOnOff(std::int32_t value);
   std::int32_t activeInputCount();
   std::int32_t activeOutputCount();
