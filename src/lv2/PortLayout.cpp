@@ -8,7 +8,9 @@ namespace {
 
 constexpr ScalePoint kKeyModes[] = {{0.0f, "Input"}, {1.0f, "Filtered key"}, {2.0f, "Listen to the key"}, {0.0f, nullptr}};
 constexpr ScalePoint kLevelSpeeds[] = {{0.0f, "Slow"}, {0.5f, "Medium"}, {1.0f, "Fast"}, {0.0f, nullptr}};
-constexpr ScalePoint kGateStates[] = {{0.0f, "Closed"}, {1.0f, "Moving"}, {2.0f, "Open"}, {0.0f, nullptr}};
+// The colours of the editor's lamps: red while the gate closes the last bit,
+// yellow while its gain moves, green when it has settled.
+constexpr ScalePoint kGateStates[] = {{0.0f, "Red"}, {1.0f, "Yellow"}, {2.0f, "Green"}, {0.0f, nullptr}};
 
 using K = Kind;
 using S = Style;

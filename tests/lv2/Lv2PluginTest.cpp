@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -28,6 +29,18 @@ void testSignal(std::vector<float>& left, std::vector<float>& right, std::size_t
     left[i] = static_cast<float>(burst * std::sin(2.0 * M_PI * 220.0 * t) + n);
     right[i] = static_cast<float>(burst * std::sin(2.0 * M_PI * 330.0 * t) - n);
   }
+}
+
+// The descriptor-based effect, with a host that answers only its version.
+XfpWord XFP_CALL quietHost(EffectDescriptor*, std::int32_t opcode, std::int32_t, XfpWord, void*, float) {
+  return opcode == kHostVersion ? 2200 : 0;
+}
+
+std::vector<unsigned char> programChunk(DynamicsEffect& effect) {
+  void* chunk = nullptr;
+  const std::int32_t size = effect.saveChunk(&chunk, true);
+  const auto* bytes = static_cast<const unsigned char*>(chunk);
+  return std::vector<unsigned char>(bytes, bytes + size);
 }
 
 void everyStageOn(Lv2Instance& instance) {
@@ -149,6 +162,37 @@ TEST(Lv2Plugin, RestoredStateGivesASecondInstanceTheSameOutput) {
   EXPECT_NE(left, firstLeft);
 }
 
+TEST(Lv2Plugin, MetersReachTheOutputPorts) {
+  Lv2World world;
+  Lv2Instance instance(world, 44100.0);
+  everyStageOn(instance);
+  instance.control("LThresh") = -12.0f;
+  // The gate closes between the bursts, quickly enough to reach its red lamp.
+  instance.control("AGThresh") = -20.0f;
+  instance.control("AGAuto") = 0.0f;
+  instance.control("AGRelease") = 10.0f;
+  std::vector<float> left, right;
+  testSignal(left, right, 44100, 44100.0);
+  float deepestReduction = 0.0f;
+  bool limited = false, redLamp = false, greenLamp = false, releaseMoved = false;
+  for (std::size_t at = 0; at + 512 <= left.size(); at += 512) {
+    std::vector<float> l(left.begin() + at, left.begin() + at + 512), r(right.begin() + at, right.begin() + at + 512);
+    instance.render(l, r, 512);
+    deepestReduction = std::min(deepestReduction, instance.control("CVu"));
+    limited = limited || instance.control("Limit") == 1.0f;
+    redLamp = redLamp || instance.control("AGVu") == 0.0f;
+    greenLamp = greenLamp || instance.control("AGVu") == 2.0f;
+    releaseMoved = releaseMoved || instance.control("CReleaseNow") != instance.control("CRelease");
+    EXPECT_GE(instance.control("SoftClip"), 0.0f);
+    EXPECT_LE(instance.control("SoftClip"), 1.0f);
+  }
+  EXPECT_LT(deepestReduction, -3.0f);
+  EXPECT_TRUE(limited);
+  EXPECT_TRUE(redLamp);
+  EXPECT_TRUE(greenLamp);
+  EXPECT_TRUE(releaseMoved) << "the automatic release shows on its port";
+}
+
 // The state is the binary interface's program chunk: 556 bytes, big-endian
 // normalised values, and a chunk from the descriptor-based effect loads as is.
 TEST(Lv2Plugin, StateIsTheProgramChunkOfTheBinaryInterface) {
@@ -163,23 +207,54 @@ TEST(Lv2Plugin, StateIsTheProgramChunkOfTheBinaryInterface) {
             (std::vector<unsigned char>{0x3F, 0x00, 0x00, 0x00}));
   EXPECT_STREQ(reinterpret_cast<const char*>(block.data() + 524), "Init 1");
 
-  DynamicsEffect effect([](EffectDescriptor*, std::int32_t opcode, std::int32_t, XfpWord, void*, float) -> XfpWord {
-    return opcode == kHostVersion ? 2200 : 0;
-  });
+  DynamicsEffect effect(quietHost);
   ASSERT_TRUE(effect.initialise());
   effect.setParameter(kParamCRatio, 0.5f);
   char name[] = "From the other host";
   effect.renameProgram(name);
-  void* chunk = nullptr;
-  const std::int32_t size = effect.saveChunk(&chunk, true);
-  const auto* bytes = static_cast<const unsigned char*>(chunk);
-  const std::vector<unsigned char> fromEffect(bytes, bytes + size);
+  const std::vector<unsigned char> fromEffect = programChunk(effect);
 
   ASSERT_EQ(instance.restoreBlock(fromEffect), LV2_STATE_SUCCESS);
   EXPECT_EQ(instance.savedBlock(), fromEffect);
   // A block of any other size changes nothing.
   EXPECT_NE(instance.restoreBlock(std::vector<unsigned char>(555)), LV2_STATE_SUCCESS);
   EXPECT_EQ(instance.savedBlock(), fromEffect);
+}
+
+// A port takes a value as the binary interface takes the same value from a
+// host: limited to the range and rounded to the step. Both store the same block.
+TEST(Lv2Plugin, PortValuesAreTakenAsTheBinaryInterfaceTakesThem) {
+  struct Case {
+    std::int32_t id;
+    float value;
+  };
+  const Case cases[] = {
+      {kParamCRatio, 4.04f},   {kParamAGThresh, -30.2f}, {kParamCAttack, 10.0f},
+      {kParamAGMode, 1.4f},    {kParamLThresh, 5.0f},    {kParamAGLowFreq, 19.0f},
+      {kParamALMode, 0.8f},    {kParamCOn, 0.7f},
+  };
+  Lv2World world;
+  DynamicsParameterTable table;
+  for (const Case& c : cases) {
+    Lv2Instance instance(world, 44100.0);
+    instance.control(static_cast<std::uint32_t>(c.id)) = c.value;
+    std::vector<float> left(1), right(1);
+    instance.render(left, right, 1);
+
+    DynamicsEffect effect(quietHost);
+    ASSERT_TRUE(effect.initialise());
+    const float limited = std::min(std::max(c.value, table.minimum(c.id)), table.maximum(c.id));
+    effect.setParameter(c.id, table.normalise(c.id, limited));
+    // One frame through each, so that both publish the meters (the automatic
+    // releases among them) into the block alike.
+    effect.setSampleRate(44100.0f);
+    effect.resume();
+    float in[2] = {}, out[2] = {};
+    float* inputs[2] = {&in[0], &in[1]};
+    float* outputs[2] = {&out[0], &out[1]};
+    effect.processOverwriting(inputs, outputs, 1);
+    EXPECT_EQ(instance.savedBlock(), programChunk(effect)) << table.name(c.id);
+  }
 }
 
 }  // namespace
