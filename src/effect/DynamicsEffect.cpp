@@ -6,6 +6,7 @@
 
 #include "editor/DynamicsEditor.h"
 #include "effect/DynamicsParameterTable.h"
+#include "effect/ParameterFollowUps.h"
 #include "effect/ProcessingChain.h"
 #include "effect/ProgramBank.h"
 #include "shell/Opcodes.h"
@@ -45,9 +46,7 @@ bool DynamicsEffect::initialise() {
   programBlockSize_ = bankMemory_->blockSize();
   for (std::int32_t p = 0; p < kPrograms; ++p) {
     storeProgram(p, 0);
-    char name[ProgramBank::kNameSize];
-    std::snprintf(name, sizeof name, "Init %d", static_cast<int>(p + 1));
-    bankMemory_->setName(p, name);
+    bankMemory_->setInitialName(p);
   }
   // Every parameter passes once through setParameter: the editor and the host
   // see the whole state.
@@ -95,13 +94,6 @@ float DynamicsEffect::getParameter(std::int32_t index) {
   return index < kHostParameters ? parameters_->peekNormalised(index) : parameters_->peekValue(index);
 }
 
-std::int32_t DynamicsEffect::moduleSum() const {
-  std::int32_t s = 0;
-  for (std::int32_t id = kParamAGOn; id <= kParamLOn; ++id)
-    s = static_cast<std::int32_t>(parameters_->peekValue(id) + static_cast<float>(s));
-  return s;
-}
-
 void DynamicsEffect::sendOnOff(std::int32_t value) {
   if (hasHost()) hostVendorMessage(0, value, kOnOffMessage, 0.0f);
 }
@@ -110,29 +102,14 @@ void DynamicsEffect::sendOnOff(std::int32_t value) {
 // chain on the processing thread, which takes every change through the store's
 // changed flags at the start of its next process call.
 void DynamicsEffect::parameterFollowUps(std::int32_t index) {
-  if (index == kParamOnOff) {
-    if (static_cast<std::int32_t>(parameters_->peekValue(kParamOnOff)) == 0) {
-      sendOnOff(0);
-    } else if (moduleSum() >= 1) {
-      sendOnOff(1);
-    }
-  } else if (index >= kParamAGOn && index <= kParamLOn) {
-    couplePower();
-    const std::int32_t s = moduleSum();
-    sendOnOff(s < 1 ? s : 1);
-  }
+  const FollowUps followUps = ::parameterFollowUps(*parameters_, index);
+  if (followUps.powerChanged) showPower();
+  if (followUps.onOffMessage != kNoOnOffMessage) sendOnOff(followUps.onOffMessage);
 }
 
-// Switching any stage on turns the power on and switching the last one off
-// turns it off, whether or not the editor is open and whether the host set the
-// stage or typed it: the chain runs the stages only while the power is on. Like
-// the release write-backs this goes into the store without telling the host;
-// the editor hears of it so that it shows the power state and keeps it when
-// its window opens.
-void DynamicsEffect::couplePower() {
-  const float power = parameters_->anySwitchOn() ? 1.0f : 0.0f;
-  if (parameters_->peekValue(kParamOnOff) == power) return;
-  parameters_->setValue(kParamOnOff, power);
+// The power moved with the stages: the editor hears of it so that it shows the
+// power state and keeps it when its window opens.
+void DynamicsEffect::showPower() {
   if (editor_) editor_->setParameter(kParamOnOff, parameters_->peekNormalised(kParamOnOff));
 }
 
@@ -168,7 +145,7 @@ bool DynamicsEffect::setParameterFromText(std::int32_t index, char* text) {
     value = parameters_->minimum(index);
   parameters_->setValue(index, value);
   // A stage switched by text moves the power as a stage switched any other way.
-  if (index >= kParamAGOn && index <= kParamLOn) couplePower();
+  if (index >= kParamAGOn && index <= kParamLOn && ::couplePower(*parameters_)) showPower();
   return true;
 }
 
@@ -199,31 +176,12 @@ void DynamicsEffect::close() {}
 
 // --- programs ---------------------------------------------------------------
 
-void DynamicsEffect::storeProgram(std::int32_t program, std::int32_t) {
-  for (std::int32_t id = 0; id < ProgramBank::kStoredIds; ++id) {
-    unsigned char* slot = bankMemory_->slot(program, id);
-    if (parameters_->isData(id)) {
-      parameters_->takeData(id, slot, parameters_->dataSize(id), 0);
-    } else {
-      const float x = id < kHostParameters ? parameters_->peekNormalised(id) : parameters_->peekValue(id);
-      writeBigEndianFloat(slot, x);
-    }
-  }
-}
+void DynamicsEffect::storeProgram(std::int32_t program, std::int32_t) { bankMemory_->store(program, *parameters_); }
 
 void DynamicsEffect::loadProgram(std::int32_t program) {
   parameters_->raiseProgramLoadDepth();
 
-  // Blocks come big-endian from the bank and from hosts, but a block loaded
-  // before is left in the machine's order: a value that cannot be what the
-  // parameter holds tells that the bytes are reversed.
-  bool reversed = false;
-  for (std::int32_t id = 0; id < ProgramBank::kStoredIds && !reversed; ++id) {
-    if (parameters_->isData(id)) continue;
-    const float v = readMachineFloat(bankMemory_->slot(program, id));
-    if (v < -0.1f || v > 1.1f || std::isnan(v) || (v > 0.0f && v < 1e-20f)) reversed = true;
-  }
-
+  const bool reversed = bankMemory_->holdsReversedValues(program, *parameters_);
   for (std::int32_t id = 0; id < ProgramBank::kStoredIds; ++id) {
     unsigned char* slot = bankMemory_->slot(program, id);
     if (parameters_->isData(id)) {

@@ -64,9 +64,8 @@ class DynamicsEffect : public EffectBase {
 
  private:
   void parameterFollowUps(std::int32_t index);
-  std::int32_t moduleSum() const;
   void sendOnOff(std::int32_t value);
-  void couplePower();
+  void showPower();
   std::int32_t activeInputCount();
   std::int32_t activeOutputCount();
   void rebuildChain();

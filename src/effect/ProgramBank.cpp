@@ -1,8 +1,10 @@
 #include "effect/ProgramBank.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
-#include "effect/ParameterStore.h"
+#include "effect/DynamicsParameterTable.h"
 
 ProgramBank::ProgramBank(const ParameterStore& store) {
   std::int32_t sizes[kStoredIds];
@@ -36,6 +38,33 @@ void ProgramBank::setName(std::int32_t program, const char* text) {
   char* target = name(program);
   std::strncpy(target, text ? text : "", kNameSize - 1);
   target[kNameSize - 1] = '\0';
+}
+
+void ProgramBank::setInitialName(std::int32_t program) {
+  char text[kNameSize];
+  std::snprintf(text, sizeof text, "Init %d", static_cast<int>(program + 1));
+  setName(program, text);
+}
+
+void ProgramBank::store(std::int32_t program, ParameterStore& store) {
+  for (std::int32_t id = 0; id < kStoredIds; ++id) {
+    unsigned char* at = slot(program, id);
+    if (store.isData(id)) {
+      store.takeData(id, at, store.dataSize(id), 0);
+    } else {
+      const float x = id < kHostParameterCount ? store.peekNormalised(id) : store.peekValue(id);
+      writeBigEndianFloat(at, x);
+    }
+  }
+}
+
+bool ProgramBank::holdsReversedValues(std::int32_t program, const ParameterStore& store) const {
+  for (std::int32_t id = 0; id < kStoredIds; ++id) {
+    if (store.isData(id)) continue;
+    const float v = readMachineFloat(slot(program, id));
+    if (v < -0.1f || v > 1.1f || std::isnan(v) || (v > 0.0f && v < 1e-20f)) return true;
+  }
+  return false;
 }
 
 void writeBigEndianFloat(unsigned char* slot, float value) {

@@ -27,6 +27,17 @@ class ProgramBank {
 
   // Copies text into a program's name, cut to 31 characters.
   void setName(std::int32_t program, const char* text);
+  // The name a program has before anyone renames it: "Init 1" to "Init 10".
+  void setInitialName(std::int32_t program);
+
+  // Copies the store's values into a program's block, in big-endian order:
+  // normalised for the host's parameters, in their own units above; the data
+  // parameter's block as the store holds it (taking its change).
+  void store(std::int32_t program, ParameterStore& store);
+  // Whether a program's values read as byte-reversed on this machine: blocks
+  // come big-endian, but one loaded before is left in the machine's order, and
+  // a value that cannot be what its parameter holds tells the two apart.
+  bool holdsReversedValues(std::int32_t program, const ParameterStore& store) const;
 
  private:
   using Entry = void* [kStoredIds + 1];

@@ -1,0 +1,141 @@
+#include "lv2/DynamicsLv2Plugin.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "effect/HostSettings.h"
+#include "effect/ParameterFollowUps.h"
+
+namespace {
+
+// The chain takes int32 frame counts; a longer run goes through in pieces.
+constexpr std::uint32_t kLongestPiece = 1u << 20;
+// The program the state holds; the bank's other programs stay unused.
+constexpr std::int32_t kStateProgram = 0;
+
+}  // namespace
+
+std::unique_ptr<DynamicsLv2Plugin> DynamicsLv2Plugin::create(double sampleRate) {
+  // The chain is built for a whole number of hertz, as through the binary
+  // interface.
+  if (!host_settings::usableSampleRate(sampleRate) || sampleRate < 1.0 ||
+      sampleRate > static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return nullptr;
+  return std::unique_ptr<DynamicsLv2Plugin>(new DynamicsLv2Plugin(static_cast<std::int32_t>(sampleRate)));
+}
+
+// Starts as an instance of the binary interface does: every program holds the
+// defaults, program 0 is loaded so that every value passes through the
+// normalised path once, and the new chain takes every parameter.
+DynamicsLv2Plugin::DynamicsLv2Plugin(std::int32_t sampleRate) : bank_(parameters_) {
+  for (std::int32_t p = 0; p < ProgramBank::kProgramCount; ++p) {
+    bank_.store(p, parameters_);
+    bank_.setInitialName(p);
+  }
+  loadProgram();
+  chain_ = std::make_unique<dsp::ProcessingChain>(2, static_cast<double>(sampleRate), 2);
+  parameters_.markAllChanged();
+  chain_->applyParameters(parameters_);
+  // A port that holds what the store holds has nothing to give: a host that
+  // leaves the power port at its default and switches a stage on gets the
+  // power the stage switched on, as through the binary interface.
+  for (std::uint32_t i = 0; i < lv2_ports::kPortCount; ++i) {
+    const lv2_ports::Port& p = lv2_ports::port(i);
+    taken_[i] = p.kind == lv2_ports::Kind::kControlIn ? parameters_.peekValue(p.parameter)
+                                                       : std::numeric_limits<float>::quiet_NaN();
+  }
+}
+
+void DynamicsLv2Plugin::connect(std::uint32_t port, void* data) {
+  if (port < lv2_ports::kPortCount) ports_[port] = static_cast<float*>(data);
+}
+
+void DynamicsLv2Plugin::activate() { chain_->reset(); }
+
+void DynamicsLv2Plugin::run(std::uint32_t frames) {
+  takePorts();
+  chain_->applyParameters(parameters_);
+
+  float* in[2] = {ports_[lv2_ports::kAudioInLeft], ports_[lv2_ports::kAudioInLeft + 1]};
+  float* out[2] = {ports_[lv2_ports::kAudioOutLeft], ports_[lv2_ports::kAudioOutLeft + 1]};
+  if (host_settings::usableBlockSize(frames) && in[0] && in[1] && out[0] && out[1]) {
+    while (frames > 0) {
+      const std::uint32_t n = frames < kLongestPiece ? frames : kLongestPiece;
+      chain_->process(in, out, static_cast<std::int32_t>(n));
+      for (float*& p : in) p += n;
+      for (float*& p : out) p += n;
+      frames -= n;
+    }
+  }
+
+  chain_->updateMeters(parameters_);
+  publishOutputs();
+}
+
+void DynamicsLv2Plugin::takePorts() {
+  for (std::uint32_t i = 0; i < lv2_ports::kPortCount; ++i) {
+    const lv2_ports::Port& p = lv2_ports::port(i);
+    if (p.kind != lv2_ports::Kind::kControlIn || !ports_[i]) continue;
+    const float value = *ports_[i];
+    if (value == taken_[i] || std::isnan(value)) continue;
+    taken_[i] = value;
+    setParameter(p.parameter, value);
+  }
+}
+
+void DynamicsLv2Plugin::setParameter(std::int32_t id, float value) {
+  const float low = parameters_.minimum(id);
+  const float high = parameters_.maximum(id);
+  value = value > high ? high : value < low ? low : value;
+  parameters_.setNormalised(id, parameters_.normalise(id, value));
+  // There is no host message for the on/off state here; what the follow-ups
+  // write into the store (the power moving with the stages) is what matters.
+  parameterFollowUps(parameters_, id);
+}
+
+void DynamicsLv2Plugin::publishOutputs() {
+  for (std::uint32_t i = 0; i < lv2_ports::kPortCount; ++i) {
+    if (!ports_[i]) continue;
+    const lv2_ports::Port& p = lv2_ports::port(i);
+    if (p.kind == lv2_ports::Kind::kControlOut)
+      *ports_[i] = parameters_.peekValue(p.parameter);
+    else if (p.kind == lv2_ports::Kind::kLatency)
+      *ports_[i] = static_cast<float>(chain_->latency());
+  }
+}
+
+// --- state ------------------------------------------------------------------
+
+const unsigned char* DynamicsLv2Plugin::saveState(std::int32_t& size) {
+  bank_.store(kStateProgram, parameters_);
+  size = bank_.blockSize();
+  return bank_.block(kStateProgram);
+}
+
+bool DynamicsLv2Plugin::restoreState(const void* data, std::size_t size) {
+  if (!data || size != static_cast<std::size_t>(bank_.blockSize())) return false;
+  std::memcpy(bank_.block(kStateProgram), data, size);
+  loadProgram();
+  for (std::uint32_t i = 0; i < lv2_ports::kPortCount; ++i)
+    if (lv2_ports::port(i).kind == lv2_ports::Kind::kControlIn && ports_[i]) taken_[i] = *ports_[i];
+  return true;
+}
+
+void DynamicsLv2Plugin::loadProgram() {
+  const bool reversed = bank_.holdsReversedValues(kStateProgram, parameters_);
+  for (std::int32_t id = 0; id < ProgramBank::kStoredIds; ++id) {
+    unsigned char* slot = bank_.slot(kStateProgram, id);
+    if (parameters_.isData(id)) {
+      parameters_.setData(id, slot, parameters_.dataSize(id), 0);
+      continue;
+    }
+    if (reversed) reverseSlot(slot);
+    const float value = readMachineFloat(slot);
+    if (id < kHostParameterCount)
+      parameters_.setNormalised(id, value);
+    else
+      parameters_.setValue(id, value);
+    parameterFollowUps(parameters_, id);
+  }
+}
