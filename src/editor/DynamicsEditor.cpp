@@ -579,6 +579,7 @@ std::int32_t DynamicsEditor::open(void* parentWindow) {
   frame_ = new (std::nothrow) RootFrame({0, 0, width, height}, parentWindow, this);
   if (!frame_) return 0;
   frame_->setBackdrop(gBackground);
+  frame_->mapEditTargets([](const void*, std::int32_t tag) { return parameterOfTag(tag); }, nullptr);
 
   // A click on the logo area shows the credits over the whole editor, with the
   // version line; the next click hides them.
@@ -806,27 +807,37 @@ float DynamicsEditor::defaultValueOfTag(std::int32_t tag) const {
   if (!parameters_) return 0.0f;
   if (tag == 44) return parameters_->defaultValue(kParamOnOff);
   if (tag == 45) return parameters_->defaultValue(kParamBypass);
-  std::int32_t id = -1;
-  if (tag >= 2 && tag <= 12)
-    id = tag - 1;  // module switches, gate knobs, AGAuto, AGMode
-  else if (tag == 14 || tag == 15)
-    id = tag - 2;  // AGPredict, AGCalib
-  else if (tag == 21 || tag == 22)
-    id = tag - 5;  // ALMode, ALThresh
-  else if (tag >= 24 && tag <= 28)
-    id = tag - 6;  // compressor knobs
-  else if (tag == 31)
-    id = kParamCAuto;
-  else if (tag == 37)
-    id = kParamSoftClip;
-  else if (tag == 38 || tag == 39)
-    id = tag - 14;  // LThresh, LRelease
-  else if (tag == 40)
-    id = kParamLimit;
-  else if (tag == 41)
-    id = kParamLAuto;
+  // The numeric fields and the frequency range reset nothing: no default.
+  const bool field = (tag >= 16 && tag <= 20) || tag == 23 || (tag >= 32 && tag <= 36) || tag == 42 || tag == 43;
+  const std::int32_t id = field ? -1 : parameterOfTag(tag);
   if (id < 0) return 0.0f;
   return parameters_->normalise(id, parameters_->defaultValue(id));
+}
+
+std::int32_t DynamicsEditor::parameterOfTag(std::int32_t tag) {
+  if (tag >= 2 && tag <= 12) return tag - 1;  // module switches, gate knobs, AGAuto, AGMode
+  if (tag == 14 || tag == 15) return tag - 2;  // AGPredict, AGCalib
+  if (tag == 21 || tag == 22) return tag - 5;  // ALMode, ALThresh
+  if (tag >= 24 && tag <= 28) return tag - 6;  // compressor knobs
+  if (tag >= 32 && tag <= 36) return tag - 14;  // compressor fields
+  if (tag == 38 || tag == 39) return tag - 14;  // LThresh, LRelease
+  switch (tag) {
+    case 16: return kParamAGLowFreq;
+    case 17: return kParamAGThresh;
+    case 18: return kParamAGAttack;
+    case 19: return kParamAGRelease;
+    case 20: return kParamAGHold;
+    case 23: return kParamALThresh;
+    case 31: return kParamCAuto;
+    case 37: return kParamSoftClip;
+    case 40: return kParamLimit;
+    case 41: return kParamLAuto;
+    case 42: return kParamLThresh;
+    case 43: return kParamLRelease;
+    case 44: return kParamOnOff;
+    case 45: return kParamBypass;
+    default: return -1;
+  }
 }
 
 void DynamicsEditor::idle() {

@@ -63,6 +63,10 @@ class DynamicsEditor : public EditorBase, public ControlListener {
   // to it: switches of the power and bypass in their own units, the others
   // normalised; 0.0 for tags without a default.
   float defaultValueOfTag(std::int32_t tag) const;
+  // The parameter a control with this tag changes, as the host must hear of it
+  // at the begin and end of an edit; the frequency range, which moves both
+  // edges, counts as its lower edge. -1 for tags without a parameter.
+  static std::int32_t parameterOfTag(std::int32_t tag);
 
   float meterDelayTicks() const { return meterDelayTicks_; }
   std::int32_t savedPowerState() const { return savedPowerState_.load(std::memory_order_relaxed); }

@@ -359,11 +359,15 @@ void RootFrame::repaintIfNeeded() {
 
 std::int32_t RootFrame::notifyBeginEdit(std::int32_t paramIndex) {
   if (!editor_ || !editor_->effect()) return 0;
+  if (editTargetMap_) paramIndex = editTargetMap_(editTargetContext_, paramIndex);
+  if (paramIndex < 0) return 0;
   return editor_->effect()->hostBeginEdit(paramIndex) ? 1 : 0;
 }
 
 std::int32_t RootFrame::notifyEndEdit(std::int32_t paramIndex) {
   if (!editor_ || !editor_->effect()) return 0;
+  if (editTargetMap_) paramIndex = editTargetMap_(editTargetContext_, paramIndex);
+  if (paramIndex < 0) return 0;
   return editor_->effect()->hostEndEdit(paramIndex) ? 1 : 0;
 }
 

@@ -58,6 +58,14 @@ class RootFrame : public ViewBase {
   // Begin and end of a control edit, forwarded to the editor's effect.
   std::int32_t notifyBeginEdit(std::int32_t paramIndex);
   std::int32_t notifyEndEdit(std::int32_t paramIndex);
+  // Controls know their tag; the host must hear of the parameter behind it. An
+  // editor whose tags are not its parameter indices gives the frame the map
+  // (a negative answer: no parameter, and the host hears nothing).
+  using EditTargetMap = std::int32_t (*)(const void* context, std::int32_t tag);
+  void mapEditTargets(EditTargetMap map, const void* context) {
+    editTargetMap_ = map;
+    editTargetContext_ = context;
+  }
 
   // The screen cursor position in window coordinates.
   bool cursorInWindow(Point& out);
@@ -110,4 +118,6 @@ class RootFrame : public ViewBase {
   // The system may show no cursor at all, so an empty savedCursor is no sign
   // that none was taken yet.
   bool cursorSaved_ = false;
+  EditTargetMap editTargetMap_ = nullptr;
+  const void* editTargetContext_ = nullptr;
 };

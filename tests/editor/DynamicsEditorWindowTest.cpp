@@ -408,7 +408,7 @@ TEST_F(EditorHandTest, ControlClickOnAKnobRestoresTheParametersDefaultInsideOneE
   ASSERT_EQ(gAutomation.size(), 1u);
   EXPECT_EQ(gAutomation[0].first, kParamCRatio);
   EXPECT_FLOAT_EQ(gAutomation[0].second, store->normalise(kParamCRatio, store->defaultValue(kParamCRatio)));
-  const std::vector<std::pair<std::int32_t, std::int32_t>> edits = {{kHostBeginEdit, 25}, {kHostEndEdit, 25}};
+  const std::vector<std::pair<std::int32_t, std::int32_t>> edits = {{kHostBeginEdit, kParamCRatio}, {kHostEndEdit, kParamCRatio}};
   EXPECT_EQ(gEdits, edits);
 }
 
@@ -421,7 +421,7 @@ TEST_F(EditorHandTest, APressHeldOnTheModeSelectorTellsTheHostOnceInOneEdit) {
   EXPECT_EQ(idles, 5);
   const std::vector<std::pair<std::int32_t, float>> events = {{kParamALMode, 1.0f}};
   EXPECT_EQ(gAutomation, events);
-  const std::vector<std::pair<std::int32_t, std::int32_t>> edits = {{kHostBeginEdit, 21}, {kHostEndEdit, 21}};
+  const std::vector<std::pair<std::int32_t, std::int32_t>> edits = {{kHostBeginEdit, kParamALMode}, {kHostEndEdit, kParamALMode}};
   EXPECT_EQ(gEdits, edits);
 }
 
@@ -431,7 +431,7 @@ TEST_F(EditorHandTest, AWheelNotchOverAKnobStepsItsParameterInOneEdit) {
   EXPECT_NEAR(store->peekNormalised(kParamCRatio), before + 0.1f, 0.01f);
   ASSERT_EQ(gAutomation.size(), 1u);
   EXPECT_EQ(gAutomation[0].first, kParamCRatio);
-  const std::vector<std::pair<std::int32_t, std::int32_t>> edits = {{kHostBeginEdit, 25}, {kHostEndEdit, 25}};
+  const std::vector<std::pair<std::int32_t, std::int32_t>> edits = {{kHostBeginEdit, kParamCRatio}, {kHostEndEdit, kParamCRatio}};
   EXPECT_EQ(gEdits, edits);
 }
 

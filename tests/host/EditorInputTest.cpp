@@ -254,7 +254,7 @@ TEST_F(EditorInputTest, KnobsFollowADragInEitherKnobModeAndTheWheelInOneEditEach
   ASSERT_FALSE(gChanges.empty());
   EXPECT_EQ(gChanges.front().first, kCThresh);
   EXPECT_GT(gChanges.front().second, 0.75f) << "the press itself turned the knob";
-  EXPECT_EQ(gEdits, (std::vector<Edit>{{kHostBeginEdit, 24}, {kHostEndEdit, 24}}));
+  EXPECT_EQ(gEdits, (std::vector<Edit>{{kHostBeginEdit, kCThresh}, {kHostEndEdit, kCThresh}}));
   EXPECT_TRUE(differs(before, picture(), kThresholdKnob));
 
   // Linear: 50 pixels up is a quarter of the range.
@@ -269,7 +269,7 @@ TEST_F(EditorInputTest, KnobsFollowADragInEitherKnobModeAndTheWheelInOneEditEach
   ASSERT_FALSE(gChanges.empty());
   EXPECT_EQ(gChanges.back().first, kCThresh);
   EXPECT_NEAR(gChanges.back().second, parameter(kCThresh), 1e-6f);
-  EXPECT_EQ(gEdits, (std::vector<Edit>{{kHostBeginEdit, 24}, {kHostEndEdit, 24}}));
+  EXPECT_EQ(gEdits, (std::vector<Edit>{{kHostBeginEdit, kCThresh}, {kHostEndEdit, kCThresh}}));
   EXPECT_TRUE(differs(before, picture(), kThresholdKnob));
 
   // One notch of the wheel over a knob is a tenth of its range, in an edit.
@@ -285,7 +285,7 @@ TEST_F(EditorInputTest, KnobsFollowADragInEitherKnobModeAndTheWheelInOneEditEach
   ASSERT_EQ(gChanges.size(), 1u);
   EXPECT_EQ(gChanges[0].first, kCRatio);
   EXPECT_NEAR(gChanges[0].second, parameter(kCRatio), 1e-6f);
-  EXPECT_EQ(gEdits, (std::vector<Edit>{{kHostBeginEdit, 25}, {kHostEndEdit, 25}}));
+  EXPECT_EQ(gEdits, (std::vector<Edit>{{kHostBeginEdit, kCRatio}, {kHostEndEdit, kCRatio}}));
   EXPECT_TRUE(differs(before, picture(), kRatioKnob));
 }
 
@@ -296,7 +296,7 @@ TEST_F(EditorInputTest, TheModeFadersFollowADragInOneEditAndTellTheHostOnlyOfCha
                                                       {kGateModeFader.right - 2, kGateModeFader.y()}});
   EXPECT_EQ(parameter(kAGMode), 1.0f);
   EXPECT_TRUE(gChanges.empty());
-  EXPECT_EQ(gEdits, (std::vector<Edit>{{kHostBeginEdit, 12}, {kHostEndEdit, 12}}));
+  EXPECT_EQ(gEdits, (std::vector<Edit>{{kHostBeginEdit, kAGMode}, {kHostEndEdit, kAGMode}}));
   EXPECT_TRUE(differs(before, picture(), kGateModeFader));
 
   gEdits.clear();
@@ -305,7 +305,7 @@ TEST_F(EditorInputTest, TheModeFadersFollowADragInOneEditAndTellTheHostOnlyOfCha
                                                    {kLevelModeFader.x(), kLevelModeFader.bottom}});
   EXPECT_EQ(parameter(kALMode), 0.0f);
   EXPECT_EQ(gChanges, (std::vector<Change>{{kALMode, 1.0f}, {kALMode, 0.0f}}));
-  EXPECT_EQ(gEdits, (std::vector<Edit>{{kHostBeginEdit, 21}, {kHostEndEdit, 21}}));
+  EXPECT_EQ(gEdits, (std::vector<Edit>{{kHostBeginEdit, kALMode}, {kHostEndEdit, kALMode}}));
   EXPECT_TRUE(differs(before, picture(), kLevelModeFader));
 }
 
