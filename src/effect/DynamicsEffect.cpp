@@ -6,8 +6,10 @@
 
 #include "editor/DynamicsEditor.h"
 #include "effect/DynamicsParameterTable.h"
+#include "effect/HostSettings.h"
 #include "effect/ProcessingChain.h"
 #include "effect/ProgramBank.h"
+#include "shell/NumberText.h"
 #include "shell/Opcodes.h"
 
 namespace {
@@ -16,6 +18,13 @@ char kOnOffMessage[] = "Halvorn Dynamics OnOff";
 constexpr char kVendorName[] = "Corvane";
 
 bool valid(std::int32_t id) { return id >= 0 && id < kDynamicsParameterCount; }
+
+// The rate the chain is built for, as a whole number of hertz; rates beyond
+// the integers end at their limit instead of being undefined.
+std::int32_t wholeRate(float rate) {
+  if (!(rate < 2147483647.0f)) return 2147483647;
+  return static_cast<std::int32_t>(rate);
+}
 
 }  // namespace
 
@@ -81,7 +90,14 @@ void DynamicsEffect::setEditorTexts(const char* text1, const char* text2, const 
 
 // --- parameters -------------------------------------------------------------
 
+// A host's value is limited to 0..1 and a NaN ignored; values in the
+// parameter's own units are limited by the store.
 void DynamicsEffect::setParameter(std::int32_t index, float value) {
+  if (std::isnan(value)) return;
+  if (index < kHostParameters) {
+    if (value < 0.0f) value = 0.0f;
+    if (value > 1.0f) value = 1.0f;
+  }
   if (index < kHostParameters)
     parameters_->setNormalised(index, value);
   else
@@ -90,9 +106,20 @@ void DynamicsEffect::setParameter(std::int32_t index, float value) {
   if (editor_) editor_->setParameter(index, value);
 }
 
+// The host has parameters 0 to 28 only; every other index reads as 0.0, so
+// that every answer lies in 0..1.
 float DynamicsEffect::getParameter(std::int32_t index) {
-  if (!valid(index)) return 0.0f;
-  return index < kHostParameters ? parameters_->peekNormalised(index) : parameters_->peekValue(index);
+  if (index < 0 || index >= kHostParameters) return 0.0f;
+  return hostValue(index);
+}
+
+// The normalised value, kept inside 0..1 where the float arithmetic of the
+// range would step a hair past its ends.
+float DynamicsEffect::hostValue(std::int32_t index) const {
+  const float n = parameters_->peekNormalised(index);
+  if (n < 0.0f) return 0.0f;
+  if (n > 1.0f) return 1.0f;
+  return n;
 }
 
 std::int32_t DynamicsEffect::moduleSum() const {
@@ -122,11 +149,11 @@ void DynamicsEffect::parameterFollowUps(std::int32_t index) {
 }
 
 void DynamicsEffect::parameterNameText(std::int32_t index, char* text) {
-  std::strcpy(text, valid(index) ? parameters_->name(index) : "");
+  copyBounded(text, kParameterTextLimit, valid(index) ? parameters_->name(index) : "");
 }
 
 void DynamicsEffect::parameterUnitText(std::int32_t index, char* text) {
-  std::strcpy(text, valid(index) ? parameters_->label(index) : "");
+  copyBounded(text, kParameterTextLimit, valid(index) ? parameters_->label(index) : "");
 }
 
 void DynamicsEffect::parameterValueText(std::int32_t index, char* text) {
@@ -138,15 +165,13 @@ void DynamicsEffect::parameterValueText(std::int32_t index, char* text) {
 }
 
 // Text in the parameter's own units, with a decimal point or comma; limited to
-// the parameter's range.
+// the parameter's range. The host's text is only read.
 bool DynamicsEffect::setParameterFromText(std::int32_t index, char* text) {
   if (!text) return true;
   if (!valid(index)) return false;
-  for (char* c = text; *c; ++c)
-    if (*c == ',') *c = '.';
   float value = 0.0f;
   // Text that holds no number leaves the parameter as it is, and says so.
-  if (std::sscanf(text, "%f", &value) != 1 || std::isnan(value)) return false;
+  if (!readNumber(text, value) || std::isnan(value)) return false;
   if (value > parameters_->maximum(index))
     value = parameters_->maximum(index);
   else if (value < parameters_->minimum(index))
@@ -159,7 +184,7 @@ std::int32_t DynamicsEffect::category() { return 1; }
 
 bool DynamicsEffect::getVendorName(char* text) {
   if (!text) return false;
-  std::strcpy(text, kVendorName);
+  copyBounded(text, kVendorTextLimit, kVendorName);
   return true;
 }
 
@@ -188,33 +213,23 @@ void DynamicsEffect::storeProgram(std::int32_t program, std::int32_t) {
     if (parameters_->isData(id)) {
       parameters_->takeData(id, slot, parameters_->dataSize(id), 0);
     } else {
-      const float x = id < kHostParameters ? parameters_->peekNormalised(id) : parameters_->peekValue(id);
+      const float x = id < kHostParameters ? hostValue(id) : parameters_->peekValue(id);
       writeBigEndianFloat(slot, x);
     }
   }
 }
 
+// The bank holds every block big-endian and within its parameters' ranges
+// (chunks are brought into that form as they arrive), so the block is only read.
 void DynamicsEffect::loadProgram(std::int32_t program) {
   parameters_->raiseProgramLoadDepth();
-
-  // Blocks come big-endian from the bank and from hosts, but a block loaded
-  // before is left in the machine's order: a value that cannot be what the
-  // parameter holds tells that the bytes are reversed.
-  bool reversed = false;
-  for (std::int32_t id = 0; id < ProgramBank::kStoredIds && !reversed; ++id) {
-    if (parameters_->isData(id)) continue;
-    const float v = readMachineFloat(bankMemory_->slot(program, id));
-    if (v < -0.1f || v > 1.1f || std::isnan(v) || (v > 0.0f && v < 1e-20f)) reversed = true;
-  }
-
   for (std::int32_t id = 0; id < ProgramBank::kStoredIds; ++id) {
     unsigned char* slot = bankMemory_->slot(program, id);
     if (parameters_->isData(id)) {
       parameters_->setData(id, slot, parameters_->dataSize(id), 0);
       if (DynamicsEditor* e = dynamicsEditor()) e->parameterDataChanged(id, slot, parameters_->dataSize(id), 0);
     } else {
-      if (reversed) reverseSlot(slot);
-      setParameter(id, readMachineFloat(slot));
+      setParameter(id, readBigEndianFloat(slot));
     }
   }
 
@@ -229,11 +244,13 @@ void DynamicsEffect::setProgram(std::int32_t program) {
 
 void DynamicsEffect::renameProgram(char* text) { bankMemory_->setName(currentProgram_, text); }
 
-void DynamicsEffect::programName(char* text) { std::strcpy(text, bankMemory_->name(currentProgram_)); }
+void DynamicsEffect::programName(char* text) {
+  copyBounded(text, kProgramNameTextLimit, bankMemory_->name(currentProgram_));
+}
 
 bool DynamicsEffect::programNameAt(std::int32_t, std::int32_t program, char* text) {
-  if (program < 0 || program >= kPrograms) return false;
-  std::strcpy(text, bankMemory_->name(program));
+  if (program < 0 || program >= kPrograms || !text) return false;
+  copyBounded(text, kProgramNameTextLimit, bankMemory_->name(program));
   return true;
 }
 
@@ -248,13 +265,17 @@ std::int32_t DynamicsEffect::saveChunk(void** data, bool isProgram) {
 }
 
 // A chunk of the wrong size is ignored, but the current program is reloaded in
-// every case, which discards edits made since it was last stored.
+// every case, which discards edits made since it was last stored. A chunk is
+// outside input: each block it brings is settled into the bank's own form.
 std::int32_t DynamicsEffect::loadChunk(void* data, std::int32_t byteSize, bool isProgram) {
   if (data) {
-    if (isProgram && byteSize == bankMemory_->blockSize())
+    if (isProgram && byteSize == bankMemory_->blockSize()) {
       std::memcpy(bankMemory_->block(currentProgram_), data, static_cast<std::size_t>(byteSize));
-    else if (!isProgram && byteSize == bankMemory_->bankSize())
+      bankMemory_->settle(currentProgram_);
+    } else if (!isProgram && byteSize == bankMemory_->bankSize()) {
       std::memcpy(bankMemory_->block(0), data, static_cast<std::size_t>(byteSize));
+      for (std::int32_t p = 0; p < kPrograms; ++p) bankMemory_->settle(p);
+    }
   }
   loadProgram(currentProgram_);
   return 0;
@@ -262,13 +283,22 @@ std::int32_t DynamicsEffect::loadChunk(void* data, std::int32_t byteSize, bool i
 
 // --- stream -----------------------------------------------------------------
 
+// A rate the chain cannot be built for is ignored: the previous one stays.
 void DynamicsEffect::setSampleRate(float sampleRate) {
+  if (!host_settings::usableSampleRate(sampleRate)) return;
   recordedSampleRate_ = sampleRate_;
   sampleRate_ = sampleRate;
   rebuildChain();
 }
 
+// Both settings pass the same rules as when the host announces them one by one.
+void DynamicsEffect::setBlockSizeAndRate(std::int32_t blockSize, float sampleRate) {
+  if (host_settings::usableBlockSize(blockSize)) blockSize_ = blockSize;
+  if (host_settings::usableSampleRate(sampleRate)) sampleRate_ = sampleRate;
+}
+
 void DynamicsEffect::setBlockSize(std::int32_t blockSize) {
+  if (!host_settings::usableBlockSize(blockSize)) return;
   if (blockSize != blockSize_) {
     recordedBlockSize_ = blockSize_;
     blockSize_ = blockSize;
@@ -323,7 +353,7 @@ void DynamicsEffect::rebuildChain() {
   if (!(ticks > 0.0f)) ticks = 3.0f;
   if (DynamicsEditor* e = dynamicsEditor()) e->setMeterDelay(ticks);
 
-  createChain(chainInputs_, static_cast<std::int32_t>(sampleRate_), chainOutputs_);
+  createChain(chainInputs_, wholeRate(sampleRate_), chainOutputs_);
   if (parameters_) parameters_->markAllChanged();
   if (chain_) {
     setLatencyFrames(chain_->latency());

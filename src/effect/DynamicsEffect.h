@@ -42,6 +42,7 @@ class DynamicsEffect : public EffectBase {
   void suspend() override;
   void resume() override;
   bool hostInputConnected(std::int32_t channel) override;
+  void setBlockSizeAndRate(std::int32_t blockSize, float sampleRate) override;
   bool setParameterFromText(std::int32_t index, char* text) override;
   bool programNameAt(std::int32_t category, std::int32_t program, char* text) override;
   std::int32_t category() override;
@@ -64,6 +65,7 @@ class DynamicsEffect : public EffectBase {
 
  private:
   void parameterFollowUps(std::int32_t index);
+  float hostValue(std::int32_t index) const;
   std::int32_t moduleSum() const;
   void sendOnOff(std::int32_t value);
   std::int32_t activeInputCount();

@@ -42,6 +42,7 @@ class ParameterStore {
   ParameterStore& operator=(const ParameterStore&) = delete;
 
   /* 0 */ virtual ~ParameterStore();
+  // Values are limited to the parameter's range; a NaN is ignored.
   /* 1 */ virtual void setValue(std::int32_t id, float value);
   /* 2 */ virtual float takeValue(std::int32_t id);
   /* 3 */ virtual float peekValue(std::int32_t id) const;
@@ -72,6 +73,8 @@ class ParameterStore {
   void markAllChanged();
   float normalise(std::int32_t id, float x) const;
   float denormalise(std::int32_t id, float n) const;
+  // Like setValue, limited to the range and ignoring NaN, without touching the
+  // changed flag.
   void setValueSilently(std::int32_t id, float value);
   bool anySwitchOn() const;
 
@@ -106,6 +109,7 @@ class ParameterStore {
 
  private:
   static void lowerIfPositive(std::atomic<std::int16_t>& depth);
+  float limited(std::int32_t id, float value) const;
   bool dataRange(std::int32_t id, std::int32_t& length, std::int32_t offset) const;
 
   std::unique_ptr<std::unique_ptr<unsigned char[]>[]> dataBlocks_;

@@ -1,10 +1,11 @@
 #include "effect/ProgramBank.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "effect/ParameterStore.h"
 
-ProgramBank::ProgramBank(const ParameterStore& store) {
+ProgramBank::ProgramBank(const ParameterStore& store) : store_(&store) {
   std::int32_t sizes[kStoredIds];
   std::int32_t valuesSize = 0;
   for (std::int32_t id = 0; id < kStoredIds; ++id) {
@@ -38,6 +39,55 @@ void ProgramBank::setName(std::int32_t program, const char* text) {
   target[kNameSize - 1] = '\0';
 }
 
+void ProgramBank::storedRange(std::int32_t id, float& low, float& high) const {
+  if (id < kNormalisedIds) {
+    low = 0.0f;
+    high = 1.0f;
+  } else {
+    low = store_->minimum(id);
+    high = store_->maximum(id);
+  }
+}
+
+// A tenth of the range either side is allowed for: a value a little outside is
+// still clearly this parameter's. In the machine's order a positive value below
+// 1e-20 counts as a reversed big-endian one (0.5 reversed reads as 8.8e-44).
+bool ProgramBank::plausible(std::int32_t program, bool bigEndian) const {
+  for (std::int32_t id = 0; id < kStoredIds; ++id) {
+    if (store_->isData(id)) continue;
+    const unsigned char* at = slot(program, id);
+    const float v = bigEndian ? readBigEndianFloat(at) : readMachineFloat(at);
+    float low, high;
+    storedRange(id, low, high);
+    const float margin = 0.1f * (high - low);
+    if (!(v >= low - margin && v <= high + margin)) return false;
+    if (!bigEndian && v > 0.0f && v < 1e-20f) return false;
+  }
+  return true;
+}
+
+// Big-endian unless that reading makes no sense while the machine's order does:
+// the plug-in's own blocks are always read as written, and blocks saved in the
+// machine's order by older hosts still load.
+void ProgramBank::settle(std::int32_t program) {
+  const bool bigEndian = plausible(program, true) || !plausible(program, false);
+  for (std::int32_t id = 0; id < kStoredIds; ++id) {
+    if (store_->isData(id)) continue;
+    unsigned char* at = slot(program, id);
+    float v = bigEndian ? readBigEndianFloat(at) : readMachineFloat(at);
+    float low, high;
+    storedRange(id, low, high);
+    if (std::isnan(v))
+      v = id < kNormalisedIds ? store_->normalise(id, store_->defaultValue(id)) : store_->defaultValue(id);
+    else if (v < low)
+      v = low;
+    else if (v > high)
+      v = high;
+    writeBigEndianFloat(at, v);
+  }
+  name(program)[kNameSize - 1] = '\0';
+}
+
 void writeBigEndianFloat(unsigned char* slot, float value) {
   std::uint32_t bits;
   std::memcpy(&bits, &value, 4);
@@ -47,13 +97,12 @@ void writeBigEndianFloat(unsigned char* slot, float value) {
   slot[3] = static_cast<unsigned char>(bits);
 }
 
-void reverseSlot(unsigned char* slot) {
-  unsigned char t = slot[0];
-  slot[0] = slot[3];
-  slot[3] = t;
-  t = slot[1];
-  slot[1] = slot[2];
-  slot[2] = t;
+float readBigEndianFloat(const unsigned char* slot) {
+  const std::uint32_t bits = (std::uint32_t(slot[0]) << 24) | (std::uint32_t(slot[1]) << 16) |
+                             (std::uint32_t(slot[2]) << 8) | std::uint32_t(slot[3]);
+  float value;
+  std::memcpy(&value, &bits, 4);
+  return value;
 }
 
 float readMachineFloat(const unsigned char* slot) {

@@ -14,7 +14,10 @@ class ProgramBank {
   static constexpr std::int32_t kProgramCount = 10;
   static constexpr std::int32_t kStoredIds = 32;  // ids 0 to 31; the last meter is not stored
   static constexpr std::int32_t kNameSize = 32;
+  // Ids below this are stored normalised (0..1), the others in their own units.
+  static constexpr std::int32_t kNormalisedIds = 29;
 
+  // The store gives the layout and the ranges; it must outlive the bank.
   explicit ProgramBank(const ParameterStore& store);
 
   std::int32_t blockSize() const { return blockSize_; }
@@ -28,9 +31,20 @@ class ProgramBank {
   // Copies text into a program's name, cut to 31 characters.
   void setName(std::int32_t program, const char* text);
 
+  // Brings a block that came from outside into the bank's own form: values
+  // big-endian, each within its parameter's range (a NaN becomes the default),
+  // the name terminated inside its field. The data block stays as it is. A
+  // block the plug-in wrote comes out bit for bit as it went in.
+  void settle(std::int32_t program);
+
  private:
   using Entry = void* [kStoredIds + 1];
 
+  // Whether the block's values make sense read in the given order.
+  bool plausible(std::int32_t program, bool bigEndian) const;
+  void storedRange(std::int32_t id, float& low, float& high) const;
+
+  const ParameterStore* store_;
   std::unique_ptr<unsigned char[]> memory_;
   Entry** table_ = nullptr;
   std::int32_t blockSize_ = 0;
@@ -38,6 +52,5 @@ class ProgramBank {
 
 // A float in big-endian byte order, as the stored blocks hold it.
 void writeBigEndianFloat(unsigned char* slot, float value);
-// The slot's four bytes swapped in place.
-void reverseSlot(unsigned char* slot);
+float readBigEndianFloat(const unsigned char* slot);
 float readMachineFloat(const unsigned char* slot);

@@ -32,7 +32,7 @@ XfpWord EffectBase::dispatch(std::int32_t opcode, std::int32_t index, XfpWord va
     case kOpIsAutomatable: return isAutomatable(index) ? 1 : 0;
     case kOpSetParameterText: return setParameterFromText(index, text) ? 1 : 0;
     case kOpGetProgramCategories: return programCategoryCount();
-    case kOpGetProgramNameAt: return programNameAt(word(value), index, text) ? 1 : 0;
+    case kOpGetProgramNameAt: return text && programNameAt(word(value), index, text) ? 1 : 0;
     case kOpReserved30: return defaultSlot58(index) ? 1 : 0;
     case kOpReserved31: defaultSlot68(index, value != 0); return 1;
     case kOpReserved32: defaultSlot69(index, value != 0); return 1;
