@@ -52,6 +52,10 @@ bool DynamicsEffect::initialise() {
   createEditor();
   bankMemory_ = new ProgramBank(*parameters_);
   programBlockSize_ = bankMemory_->blockSize();
+  // The programs start as the defaults come back from the host's side of the
+  // store, on their parameters' steps (10 ms of attack is 10.000001 there), so
+  // that loading and storing any of them changes nothing.
+  for (std::int32_t id = 0; id < kHostParameters; ++id) parameters_->setNormalised(id, hostValue(id));
   for (std::int32_t p = 0; p < kPrograms; ++p) {
     storeProgram(p, 0);
     char name[ProgramBank::kNameSize];
@@ -117,7 +121,7 @@ float DynamicsEffect::getParameter(std::int32_t index) {
 // range would step a hair past its ends.
 float DynamicsEffect::hostValue(std::int32_t index) const {
   const float n = parameters_->peekNormalised(index);
-  if (n < 0.0f) return 0.0f;
+  if (!(n > 0.0f)) return 0.0f;  // -0.0 too
   if (n > 1.0f) return 1.0f;
   return n;
 }

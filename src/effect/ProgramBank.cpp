@@ -39,6 +39,16 @@ void ProgramBank::setName(std::int32_t program, const char* text) {
   target[kNameSize - 1] = '\0';
 }
 
+namespace {
+
+float limitedTo(float v, float low, float high) {
+  if (v < low) return low;
+  if (v > high) return high;
+  return v;
+}
+
+}  // namespace
+
 void ProgramBank::storedRange(std::int32_t id, float& low, float& high) const {
   if (id < kNormalisedIds) {
     low = 0.0f;
@@ -79,10 +89,15 @@ void ProgramBank::settle(std::int32_t program) {
     storedRange(id, low, high);
     if (std::isnan(v))
       v = id < kNormalisedIds ? store_->normalise(id, store_->defaultValue(id)) : store_->defaultValue(id);
-    else if (v < low)
-      v = low;
-    else if (v > high)
-      v = high;
+    v = limitedTo(v, low, high);
+    // A normalised value is stored as it comes back from the store: on its
+    // parameter's step. Loading and storing the block then changes nothing,
+    // for the current program as for the others.
+    if (id < kNormalisedIds) {
+      const float x = limitedTo(store_->denormalise(id, v), store_->minimum(id), store_->maximum(id));
+      v = limitedTo(store_->normalise(id, x), 0.0f, 1.0f);
+      if (v == 0.0f) v = 0.0f;
+    }
     writeBigEndianFloat(at, v);
   }
   name(program)[kNameSize - 1] = '\0';

@@ -8,6 +8,45 @@
 namespace {
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// For a number beyond the float's range, written in [begin, end): whether it
+// lies above it rather than below. The decimal exponent of its first non-zero
+// digit tells; either side of the range it is far from 0.
+bool tooLarge(const char* begin, const char* end) {
+  const char* c = begin;
+  long position = -1;  // of the first significant digit: 0 for units, -1 for tenths
+  bool found = false;
+  long integerDigits = 0;
+  for (; c < end && isDigit(*c); ++c) {
+    if (*c != '0' || found) {
+      found = true;
+      ++integerDigits;
+    }
+  }
+  if (found) position = integerDigits - 1;
+  if (c < end && *c == '.') {
+    ++c;
+    long zeros = 0;
+    for (; c < end && isDigit(*c); ++c) {
+      if (!found && *c == '0') ++zeros;
+      else if (!found) {
+        found = true;
+        position = -zeros - 1;
+      }
+    }
+  }
+  long exponent = 0;
+  if (c < end && (*c == 'e' || *c == 'E')) {
+    ++c;
+    const bool negativeExponent = c < end && *c == '-';
+    if (c < end && (*c == '-' || *c == '+')) ++c;
+    for (; c < end && isDigit(*c); ++c)
+      if (exponent < 100000) exponent = exponent * 10 + (*c - '0');
+    if (negativeExponent) exponent = -exponent;
+  }
+  return position + exponent > 0;
+}
 
 }  // namespace
 
@@ -37,18 +76,8 @@ bool readNumber(const char* text, float& value) {
   float x = 0.0f;
   const std::from_chars_result r = std::from_chars(at, end, x, std::chars_format::general);
   if (r.ec == std::errc::invalid_argument) return false;
-  if (r.ec == std::errc::result_out_of_range) {
-    // Beyond the float's range: infinity for a large exponent, zero for a
-    // small one, as the C library answers.
-    bool smallExponent = false;
-    for (const char* c = at; c < r.ptr; ++c) {
-      if (*c == 'e' || *c == 'E') {
-        smallExponent = c + 1 < r.ptr && c[1] == '-';
-        break;
-      }
-    }
-    x = smallExponent ? 0.0f : std::numeric_limits<float>::infinity();
-  }
+  if (r.ec == std::errc::result_out_of_range)
+    x = tooLarge(at, r.ptr) ? std::numeric_limits<float>::infinity() : 0.0f;
   value = negative ? -x : x;
   return true;
 }

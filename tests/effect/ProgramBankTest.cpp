@@ -248,4 +248,25 @@ TEST(ProgramBank, RandomChunksLeaveEveryValueInRange) {
   }
 }
 
+// Values between their parameter's steps, and the defaults of programs never
+// loaded (10 ms of attack lies between two float steps of its range), settle on
+// the steps as they arrive: a bank handed out loads anywhere and comes back
+// bit for bit, whichever program is current.
+TEST(ProgramBank, EveryBlockOfABankComesBackBitForBit) {
+  Instance a, b;
+  a.select(3);
+  const Bytes fresh = a.chunk(false);
+  b.load(fresh, false);
+  EXPECT_EQ(b.chunk(false), fresh);
+
+  Bytes between = fresh;
+  for (int p = 0; p < 10; ++p)
+    for (std::int32_t id = 6; id < 26; ++id) putBigEndian(between, p * 556 + 4 * id, 0.123457f + 0.01f * float(p));
+  a.load(between, false);
+  const Bytes settled = a.chunk(false);
+  b.select(7);
+  b.load(settled, false);
+  EXPECT_EQ(b.chunk(false), settled);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -271,7 +272,7 @@ namespace {
 // A host that passes null where a buffer belongs gets 0 and nothing written.
 TEST_F(EffectBaseTest, NullBuffersFromTheHostAreWrittenNothing) {
   ProbeEffect effect;
-  new RecordingEditor(&effect);
+  effect.registerEditor(new RecordingEditor(&effect));
   EffectDescriptor* d = effect.descriptor();
   for (const std::int32_t op : {kOpGetProgramName, kOpGetParameterLabel, kOpGetParameterDisplay,
                                 kOpGetParameterName, kOpEditorGetRect, kOpSaveChunk, kOpGetProgramNameAt}) {
@@ -309,6 +310,24 @@ TEST_F(EffectBaseTest, NoExceptionLeavesAnEntryFunction) {
   // Close still frees the instance and answers 1.
   EXPECT_EQ(d->dispatch(d, kOpClose, 0, 0, nullptr, 0.0f), 1);
   EXPECT_EQ(ThrowingEffect::destroyed, 1);
+}
+
+// The modifier byte is the low eight bits of opt truncated; an opt beyond the
+// integers, or not a number, gives a defined byte too.
+TEST_F(EffectBaseTest, KeyModifiersFromAnyRealNumber) {
+  ProbeEffect effect;
+  auto* editor = new RecordingEditor(&effect);
+  effect.registerEditor(editor);
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float opt;
+    std::uint8_t modifiers;
+  } cases[] = {{3.9f, 3}, {-1.0f, 255}, {257.0f, 1}, {1e20f, 0}, {inf, 0}, {-inf, 0},
+               {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const auto& c : cases) {
+    effect.dispatch(kOpEditorKeyDown, 65, 13, nullptr, c.opt);
+    EXPECT_EQ(editor->last.modifiers, c.modifiers) << c.opt;
+  }
 }
 
 }  // namespace

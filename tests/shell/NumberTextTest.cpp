@@ -37,6 +37,8 @@ void expectReadings() {
       {"+2", true, 2.0f},       {"1e3", true, 1000.0f},     {"12abc", true, 12.0f},
       {".5", true, 0.5f},       {"inf", true, inf},         {"-Infinity", true, -inf},
       {"1e999", true, inf},     {"-1e999", true, -inf},     {"1e-999", true, 0.0f},
+      {"3.4028236e38", true, inf}, {"1e-46", true, 0.0f},   {"0.0000000000000000000000000000000000000000000000001", true, 0.0f},
+      {"1e-40", true, 1e-40f},    {"99999999999999999999999999999999999999999", true, inf},
       {"", false, 0.0f},        {"loud", false, 0.0f},      {"+-3", false, 0.0f},
       {"-", false, 0.0f},       {"\t\n", false, 0.0f},
   };
