@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -32,6 +35,20 @@ constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
 XfpWord XFP_CALL plainHost(EffectDescriptor*, std::int32_t opcode, std::int32_t, XfpWord, void*, float) {
   return opcode == kHostVersion ? 2200 : 0;
 }
+
+#if defined(_WIN32)
+// Under Wine a crash would start the debugger and wait: end the process with a
+// failure instead, so the case fails at once.
+void endOnCrash(int signal) {
+  std::fprintf(stderr, "crashed with signal %d\n", signal);
+  std::fflush(stderr);
+  std::_Exit(3);
+}
+const bool kCrashesEndTheProcess = [] {
+  for (int s : {SIGSEGV, SIGILL, SIGFPE}) std::signal(s, endOnCrash);
+  return true;
+}();
+#endif
 
 class Battery : public ::testing::Test {
  protected:
