@@ -243,6 +243,14 @@ TEST_P(Rates, ProcessAtEveryBlockLength) {
       if (HasFatalFailure()) return;
     }
     processBlock(e, kAnnounced * 3 + 5);
+    // No frames, or a negative count: nothing to do.
+    float sample = 0.5f;
+    float* channels[] = {&sample, &sample};
+    for (std::int32_t frames : {0, -1, kIntMin}) {
+      e->processOverwriting(e, channels, channels, frames);
+      e->processAccumulating(e, channels, channels, frames);
+    }
+    EXPECT_EQ(sample, 0.5f);
     EXPECT_GE(e->initialDelay, 0);
     expectParametersInRange(e);
     close(e);
