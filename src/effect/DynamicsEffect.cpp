@@ -101,11 +101,10 @@ void DynamicsEffect::setParameter(std::int32_t index, float value) {
   if (index < kHostParameters) {
     if (value < 0.0f) value = 0.0f;
     if (value > 1.0f) value = 1.0f;
-  }
-  if (index < kHostParameters)
     parameters_->setNormalised(index, value);
-  else
+  } else {
     parameters_->setValue(index, value);
+  }
   parameterFollowUps(index);
   if (editor_) editor_->setParameter(index, value);
 }
