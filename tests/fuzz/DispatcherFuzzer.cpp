@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 1:
       case 2: {
         std::int32_t op = static_cast<std::int32_t>(call[1]) - 4;  // -4 to 251
-        if (op == kOpClose) op = kOpOpen;
         if (call[1] == 255) op = a;
+        if (op == kOpClose) op = kOpOpen;  // the instance ends only with the input
         void* ptr = nullptr;
         switch (call[2] % 4) {
           case 0: break;
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       default: {
         const std::int32_t frames = static_cast<std::int32_t>(static_cast<std::uint32_t>(a) % 4097);
         for (std::int32_t i = 0; i < frames; ++i) {
-          left[i] = static_cast<float>((i * 37 + b) % 200 - 100) * 0.01f;
+          left[i] = static_cast<float>((static_cast<std::uint32_t>(i) * 37u + static_cast<std::uint32_t>(b)) % 200u) * 0.01f - 1.0f;
           right[i] = -left[i];
         }
         float* in[] = {left.data(), right.data()};
