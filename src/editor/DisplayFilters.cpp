@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "gui/ValueReadout.h"
+#include "shell/NumberText.h"
 
 namespace {
 
@@ -16,9 +17,10 @@ void copyOut(const char* text, char* out) {
   out[kReadoutTextSize - 1] = 0;
 }
 
-void formatOneDecimal(char* text, char* out, const char* format) {
+// "%.1f" and a unit, with a point whatever the locale.
+void formatOneDecimal(char* text, char* out, const char* unit) {
   const float x = parseNumber(text);
-  std::snprintf(text, kReadoutTextSize, format, double(x));
+  writeFixed(text, kReadoutTextSize, double(x), 1, unit);
   copyOut(text, out);
 }
 
@@ -41,18 +43,18 @@ void commasToPoints(char* text) {
 float parseNumber(char* text) {
   commasToPoints(text);
   float x = 0.0f;
-  std::sscanf(text, "%f", &x);
+  readNumber(text, x);
   return x;
 }
 
-void decibelFilter(char* text, char* out) { formatOneDecimal(text, out, "%.1f dB"); }
+void decibelFilter(char* text, char* out) { formatOneDecimal(text, out, " dB"); }
 
 void millisecondFilter(char* text, char* out) {
   if (std::strcmp(text, "-1") == 0) {
     copyOut("Auto", out);
     return;
   }
-  formatOneDecimal(text, out, "%.1f ms");
+  formatOneDecimal(text, out, " ms");
 }
 
 void wholeMillisecondFilter(char* text, char* out) {
@@ -72,9 +74,9 @@ void predictFilter(char* text, char* out) {
     if (x == kMarker)
       std::strcpy(text, "Predict");
     else
-      std::snprintf(text, kReadoutTextSize, "%.1f ms", double(x));
+      writeFixed(text, kReadoutTextSize, double(x), 1, " ms");
   }
   copyOut(text, out);
 }
 
-void ratioFilter(char* text, char* out) { formatOneDecimal(text, out, "%.1f : 1"); }
+void ratioFilter(char* text, char* out) { formatOneDecimal(text, out, " : 1"); }

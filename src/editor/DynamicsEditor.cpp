@@ -563,6 +563,9 @@ RotaryControl* DynamicsEditor::addKnob(std::int32_t x, std::int32_t y, std::int3
 std::int32_t DynamicsEditor::open(void* parentWindow) {
   // Every control shows a parameter: without the store there is nothing to show.
   if (!parameters_) return 0;
+  // A host that opens again without closing gets a new window in the new
+  // parent; the first one goes, with everything it holds.
+  if (frame_ || bitmaps_) close();
   if (gBackground)
     gBackground->addRef();
   else

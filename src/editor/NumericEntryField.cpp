@@ -1,14 +1,13 @@
 #include "editor/NumericEntryField.h"
 
-#include <cstdio>
-
 #include "editor/DisplayFilters.h"
+#include "shell/NumberText.h"
 
 namespace {
 
 void writeNumber(TextEntryField& field, float value) {
   char text[kReadoutTextSize];
-  std::snprintf(text, sizeof text, "%f", double(value));
+  writeFixed(text, sizeof text, double(value), 6);
   field.assignText(text);
 }
 
@@ -34,7 +33,7 @@ void NumericEntryField::setValue(float value) {
 
 float NumericEntryField::value() {
   commasToPoints(text_);
-  std::sscanf(text_, "%f", &value_);
+  readNumber(text_, value_);
   value_ = clamped(value_);
   return value_;
 }

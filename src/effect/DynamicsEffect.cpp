@@ -6,9 +6,11 @@
 
 #include "editor/DynamicsEditor.h"
 #include "effect/DynamicsParameterTable.h"
+#include "effect/HostSettings.h"
 #include "effect/ParameterFollowUps.h"
 #include "effect/ProcessingChain.h"
 #include "effect/ProgramBank.h"
+#include "shell/NumberText.h"
 #include "shell/Opcodes.h"
 
 namespace {
@@ -17,6 +19,13 @@ char kOnOffMessage[] = "Halvorn Dynamics OnOff";
 constexpr char kVendorName[] = "Corvane";
 
 bool valid(std::int32_t id) { return id >= 0 && id < kDynamicsParameterCount; }
+
+// The rate the chain is built for, as a whole number of hertz; rates beyond
+// the integers end at their limit instead of being undefined.
+std::int32_t wholeRate(float rate) {
+  if (!(rate < 2147483647.0f)) return 2147483647;
+  return static_cast<std::int32_t>(rate);
+}
 
 }  // namespace
 
@@ -44,10 +53,7 @@ bool DynamicsEffect::initialise() {
   createEditor();
   bankMemory_ = new ProgramBank(*parameters_);
   programBlockSize_ = bankMemory_->blockSize();
-  for (std::int32_t p = 0; p < kPrograms; ++p) {
-    storeProgram(p, 0);
-    bankMemory_->setInitialName(p);
-  }
+  bankMemory_->initialise(*parameters_);
   // Every parameter passes once through setParameter: the editor and the host
   // see the whole state.
   if (editor_) setProgram(0);
@@ -80,18 +86,26 @@ void DynamicsEffect::setEditorTexts(const char* text1, const char* text2, const 
 
 // --- parameters -------------------------------------------------------------
 
+// A host's value is limited to 0..1 and a NaN ignored; values in the
+// parameter's own units are limited by the store.
 void DynamicsEffect::setParameter(std::int32_t index, float value) {
-  if (index < kHostParameters)
+  if (std::isnan(value)) return;
+  if (index < kHostParameters) {
+    if (value < 0.0f) value = 0.0f;
+    if (value > 1.0f) value = 1.0f;
     parameters_->setNormalised(index, value);
-  else
+  } else {
     parameters_->setValue(index, value);
+  }
   parameterFollowUps(index);
   if (editor_) editor_->setParameter(index, value);
 }
 
+// The host has parameters 0 to 28 only; every other index reads as 0.0, so
+// that every answer lies in 0..1.
 float DynamicsEffect::getParameter(std::int32_t index) {
-  if (!valid(index)) return 0.0f;
-  return index < kHostParameters ? parameters_->peekNormalised(index) : parameters_->peekValue(index);
+  if (index < 0 || index >= kHostParameters) return 0.0f;
+  return parameters_->peekHostValue(index);
 }
 
 void DynamicsEffect::sendOnOff(std::int32_t value) {
@@ -114,11 +128,11 @@ void DynamicsEffect::showPower() {
 }
 
 void DynamicsEffect::parameterNameText(std::int32_t index, char* text) {
-  std::strcpy(text, valid(index) ? parameters_->name(index) : "");
+  copyBounded(text, kParameterTextLimit, valid(index) ? parameters_->name(index) : "");
 }
 
 void DynamicsEffect::parameterUnitText(std::int32_t index, char* text) {
-  std::strcpy(text, valid(index) ? parameters_->label(index) : "");
+  copyBounded(text, kParameterTextLimit, valid(index) ? parameters_->label(index) : "");
 }
 
 void DynamicsEffect::parameterValueText(std::int32_t index, char* text) {
@@ -130,15 +144,13 @@ void DynamicsEffect::parameterValueText(std::int32_t index, char* text) {
 }
 
 // Text in the parameter's own units, with a decimal point or comma; limited to
-// the parameter's range.
+// the parameter's range. The host's text is only read.
 bool DynamicsEffect::setParameterFromText(std::int32_t index, char* text) {
   if (!text) return true;
   if (!valid(index)) return false;
-  for (char* c = text; *c; ++c)
-    if (*c == ',') *c = '.';
   float value = 0.0f;
   // Text that holds no number leaves the parameter as it is, and says so.
-  if (std::sscanf(text, "%f", &value) != 1 || std::isnan(value)) return false;
+  if (!readNumber(text, value) || std::isnan(value)) return false;
   if (value > parameters_->maximum(index))
     value = parameters_->maximum(index);
   else if (value < parameters_->minimum(index))
@@ -153,7 +165,7 @@ std::int32_t DynamicsEffect::category() { return 1; }
 
 bool DynamicsEffect::getVendorName(char* text) {
   if (!text) return false;
-  std::strcpy(text, kVendorName);
+  copyBounded(text, kVendorTextLimit, kVendorName);
   return true;
 }
 
@@ -178,18 +190,17 @@ void DynamicsEffect::close() {}
 
 void DynamicsEffect::storeProgram(std::int32_t program, std::int32_t) { bankMemory_->store(program, *parameters_); }
 
+// The bank holds every block big-endian and within its parameters' ranges
+// (chunks are brought into that form as they arrive), so the block is only read.
 void DynamicsEffect::loadProgram(std::int32_t program) {
   parameters_->raiseProgramLoadDepth();
-
-  const bool reversed = bankMemory_->holdsReversedValues(program, *parameters_);
   for (std::int32_t id = 0; id < ProgramBank::kStoredIds; ++id) {
     unsigned char* slot = bankMemory_->slot(program, id);
     if (parameters_->isData(id)) {
       parameters_->setData(id, slot, parameters_->dataSize(id), 0);
       if (DynamicsEditor* e = dynamicsEditor()) e->parameterDataChanged(id, slot, parameters_->dataSize(id), 0);
     } else {
-      if (reversed) reverseSlot(slot);
-      setParameter(id, readMachineFloat(slot));
+      setParameter(id, readBigEndianFloat(slot));
     }
   }
 
@@ -204,11 +215,13 @@ void DynamicsEffect::setProgram(std::int32_t program) {
 
 void DynamicsEffect::renameProgram(char* text) { bankMemory_->setName(currentProgram_, text); }
 
-void DynamicsEffect::programName(char* text) { std::strcpy(text, bankMemory_->name(currentProgram_)); }
+void DynamicsEffect::programName(char* text) {
+  copyBounded(text, kProgramNameTextLimit, bankMemory_->name(currentProgram_));
+}
 
 bool DynamicsEffect::programNameAt(std::int32_t, std::int32_t program, char* text) {
-  if (program < 0 || program >= kPrograms) return false;
-  std::strcpy(text, bankMemory_->name(program));
+  if (program < 0 || program >= kPrograms || !text) return false;
+  copyBounded(text, kProgramNameTextLimit, bankMemory_->name(program));
   return true;
 }
 
@@ -223,13 +236,17 @@ std::int32_t DynamicsEffect::saveChunk(void** data, bool isProgram) {
 }
 
 // A chunk of the wrong size is ignored, but the current program is reloaded in
-// every case, which discards edits made since it was last stored.
+// every case, which discards edits made since it was last stored. A chunk is
+// outside input: each block it brings is settled into the bank's own form.
 std::int32_t DynamicsEffect::loadChunk(void* data, std::int32_t byteSize, bool isProgram) {
   if (data) {
-    if (isProgram && byteSize == bankMemory_->blockSize())
+    if (isProgram && byteSize == bankMemory_->blockSize()) {
       std::memcpy(bankMemory_->block(currentProgram_), data, static_cast<std::size_t>(byteSize));
-    else if (!isProgram && byteSize == bankMemory_->bankSize())
+      bankMemory_->settle(currentProgram_);
+    } else if (!isProgram && byteSize == bankMemory_->bankSize()) {
       std::memcpy(bankMemory_->block(0), data, static_cast<std::size_t>(byteSize));
+      for (std::int32_t p = 0; p < kPrograms; ++p) bankMemory_->settle(p);
+    }
   }
   loadProgram(currentProgram_);
   return 0;
@@ -237,13 +254,22 @@ std::int32_t DynamicsEffect::loadChunk(void* data, std::int32_t byteSize, bool i
 
 // --- stream -----------------------------------------------------------------
 
+// A rate the chain cannot be built for is ignored: the previous one stays.
 void DynamicsEffect::setSampleRate(float sampleRate) {
+  if (!host_settings::usableSampleRate(sampleRate)) return;
   recordedSampleRate_ = sampleRate_;
   sampleRate_ = sampleRate;
   rebuildChain();
 }
 
+// Both settings pass the same rules as when the host announces them one by one.
+void DynamicsEffect::setBlockSizeAndRate(std::int32_t blockSize, float sampleRate) {
+  if (host_settings::usableBlockSize(blockSize)) blockSize_ = blockSize;
+  if (host_settings::usableSampleRate(sampleRate)) sampleRate_ = sampleRate;
+}
+
 void DynamicsEffect::setBlockSize(std::int32_t blockSize) {
+  if (!host_settings::usableBlockSize(blockSize)) return;
   if (blockSize != blockSize_) {
     recordedBlockSize_ = blockSize_;
     blockSize_ = blockSize;
@@ -298,7 +324,7 @@ void DynamicsEffect::rebuildChain() {
   if (!(ticks > 0.0f)) ticks = 3.0f;
   if (DynamicsEditor* e = dynamicsEditor()) e->setMeterDelay(ticks);
 
-  createChain(chainInputs_, static_cast<std::int32_t>(sampleRate_), chainOutputs_);
+  createChain(chainInputs_, wholeRate(sampleRate_), chainOutputs_);
   if (parameters_) parameters_->markAllChanged();
   if (chain_) {
     setLatencyFrames(chain_->latency());

@@ -42,6 +42,7 @@ class DynamicsEffect : public EffectBase {
   void suspend() override;
   void resume() override;
   bool hostInputConnected(std::int32_t channel) override;
+  void setBlockSizeAndRate(std::int32_t blockSize, float sampleRate) override;
   bool setParameterFromText(std::int32_t index, char* text) override;
   bool programNameAt(std::int32_t category, std::int32_t program, char* text) override;
   std::int32_t category() override;

@@ -26,8 +26,8 @@ ParameterStore::ParameterStore(std::int32_t count) : count_(count > 0 ? count : 
 ParameterStore::~ParameterStore() = default;
 
 void ParameterStore::setValue(std::int32_t id, float value) {
-  if (!isValid(id)) return;
-  records_[id].value.store(value, std::memory_order_relaxed);
+  if (!isValid(id) || std::isnan(value)) return;
+  records_[id].value.store(limited(id, value), std::memory_order_relaxed);
   markChanged(id);
 }
 
@@ -57,6 +57,13 @@ float ParameterStore::takeNormalised(std::int32_t id) {
 float ParameterStore::peekNormalised(std::int32_t id) const {
   if (!isValid(id)) return 0.0f;
   return normalise(id, peekValue(id));
+}
+
+float ParameterStore::peekHostValue(std::int32_t id) const {
+  const float n = peekNormalised(id);
+  if (!(n > 0.0f)) return 0.0f;
+  if (n > 1.0f) return 1.0f;
+  return n;
 }
 
 void ParameterStore::setData(std::int32_t id, const void* source, std::int32_t length,
@@ -178,8 +185,19 @@ float ParameterStore::denormalise(std::int32_t id, float n) const {
 }
 
 void ParameterStore::setValueSilently(std::int32_t id, float value) {
-  if (!isValid(id)) return;
-  records_[id].value.store(value, std::memory_order_relaxed);
+  if (!isValid(id) || std::isnan(value)) return;
+  records_[id].value.store(limited(id, value), std::memory_order_relaxed);
+}
+
+// Whoever writes (the host, the editor, the chain publishing what it chose for
+// itself), every value stays inside its parameter's range, so that what the
+// host reads back and every program saved afterwards holds only what the
+// parameter can be.
+float ParameterStore::limited(std::int32_t id, float value) const {
+  const ParameterRecord& r = records_[id];
+  if (value > r.maximum) return r.maximum;
+  if (value < r.minimum) return r.minimum;
+  return value;
 }
 
 // Ids 0 to 5: bypass and the five module switches. trunc rather than a cast to

@@ -42,12 +42,17 @@ class ParameterStore {
   ParameterStore& operator=(const ParameterStore&) = delete;
 
   /* 0 */ virtual ~ParameterStore();
+  // Values are limited to the parameter's range; a NaN is ignored.
   /* 1 */ virtual void setValue(std::int32_t id, float value);
   /* 2 */ virtual float takeValue(std::int32_t id);
   /* 3 */ virtual float peekValue(std::int32_t id) const;
   /* 4 */ virtual void setNormalised(std::int32_t id, float n);
   /* 5 */ virtual float takeNormalised(std::int32_t id);
   /* 6 */ virtual float peekNormalised(std::int32_t id) const;
+  // The normalised value as a host reads it and a stored program keeps it:
+  // inside 0..1 where the float arithmetic of the range would step a hair past
+  // its ends, and never -0.0.
+  float peekHostValue(std::int32_t id) const;
   /* 7 */ virtual void setData(std::int32_t id, const void* source, std::int32_t length,
                                std::int32_t offset);
   /* 8 */ virtual void takeData(std::int32_t id, void* destination, std::int32_t length,
@@ -72,6 +77,8 @@ class ParameterStore {
   void markAllChanged();
   float normalise(std::int32_t id, float x) const;
   float denormalise(std::int32_t id, float n) const;
+  // Like setValue, limited to the range and ignoring NaN, without touching the
+  // changed flag.
   void setValueSilently(std::int32_t id, float value);
   bool anySwitchOn() const;
 
@@ -106,6 +113,7 @@ class ParameterStore {
 
  private:
   static void lowerIfPositive(std::atomic<std::int16_t>& depth);
+  float limited(std::int32_t id, float value) const;
   bool dataRange(std::int32_t id, std::int32_t& length, std::int32_t offset) const;
 
   std::unique_ptr<std::unique_ptr<unsigned char[]>[]> dataBlocks_;

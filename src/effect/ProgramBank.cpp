@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "effect/DynamicsParameterTable.h"
+#include "effect/ParameterStore.h"
 
-ProgramBank::ProgramBank(const ParameterStore& store) {
+ProgramBank::ProgramBank(const ParameterStore& store) : store_(&store) {
   std::int32_t sizes[kStoredIds];
   std::int32_t valuesSize = 0;
   for (std::int32_t id = 0; id < kStoredIds; ++id) {
@@ -46,25 +46,91 @@ void ProgramBank::setInitialName(std::int32_t program) {
   setName(program, text);
 }
 
+void ProgramBank::initialise(ParameterStore& store) {
+  // The programs start as the defaults come back from the host's side of the
+  // store, on their parameters' steps (10 ms of attack is 10.000001 there), so
+  // that loading and storing any of them changes nothing.
+  for (std::int32_t id = 0; id < kNormalisedIds; ++id) store.setNormalised(id, store.peekHostValue(id));
+  for (std::int32_t p = 0; p < kProgramCount; ++p) {
+    this->store(p, store);
+    setInitialName(p);
+  }
+}
+
 void ProgramBank::store(std::int32_t program, ParameterStore& store) {
   for (std::int32_t id = 0; id < kStoredIds; ++id) {
     unsigned char* at = slot(program, id);
     if (store.isData(id)) {
       store.takeData(id, at, store.dataSize(id), 0);
     } else {
-      const float x = id < kHostParameterCount ? store.peekNormalised(id) : store.peekValue(id);
+      const float x = id < kNormalisedIds ? store.peekHostValue(id) : store.peekValue(id);
       writeBigEndianFloat(at, x);
     }
   }
 }
 
-bool ProgramBank::holdsReversedValues(std::int32_t program, const ParameterStore& store) const {
-  for (std::int32_t id = 0; id < kStoredIds; ++id) {
-    if (store.isData(id)) continue;
-    const float v = readMachineFloat(slot(program, id));
-    if (v < -0.1f || v > 1.1f || std::isnan(v) || (v > 0.0f && v < 1e-20f)) return true;
+namespace {
+
+float limitedTo(float v, float low, float high) {
+  if (v < low) return low;
+  if (v > high) return high;
+  return v;
+}
+
+}  // namespace
+
+void ProgramBank::storedRange(std::int32_t id, float& low, float& high) const {
+  if (id < kNormalisedIds) {
+    low = 0.0f;
+    high = 1.0f;
+  } else {
+    low = store_->minimum(id);
+    high = store_->maximum(id);
   }
-  return false;
+}
+
+// A tenth of the range either side is allowed for: a value a little outside is
+// still clearly this parameter's. In the machine's order a positive value below
+// 1e-20 counts as a reversed big-endian one (0.5 reversed reads as 8.8e-44).
+bool ProgramBank::plausible(std::int32_t program, bool bigEndian) const {
+  for (std::int32_t id = 0; id < kStoredIds; ++id) {
+    if (store_->isData(id)) continue;
+    const unsigned char* at = slot(program, id);
+    const float v = bigEndian ? readBigEndianFloat(at) : readMachineFloat(at);
+    float low, high;
+    storedRange(id, low, high);
+    const float margin = 0.1f * (high - low);
+    if (!(v >= low - margin && v <= high + margin)) return false;
+    if (!bigEndian && v > 0.0f && v < 1e-20f) return false;
+  }
+  return true;
+}
+
+// Big-endian unless that reading makes no sense while the machine's order does:
+// the plug-in's own blocks are always read as written, and blocks saved in the
+// machine's order by older hosts still load.
+void ProgramBank::settle(std::int32_t program) {
+  const bool bigEndian = plausible(program, true) || !plausible(program, false);
+  for (std::int32_t id = 0; id < kStoredIds; ++id) {
+    if (store_->isData(id)) continue;
+    unsigned char* at = slot(program, id);
+    float v = bigEndian ? readBigEndianFloat(at) : readMachineFloat(at);
+    float low, high;
+    storedRange(id, low, high);
+    if (std::isnan(v))
+      v = id < kNormalisedIds ? store_->normalise(id, store_->defaultValue(id)) : store_->defaultValue(id);
+    v = limitedTo(v, low, high);
+    // A normalised value is stored as it comes back from the store: on its
+    // parameter's step. Loading and storing the block then changes nothing,
+    // for the current program as for the others.
+    if (id < kNormalisedIds) {
+      const float x = limitedTo(store_->denormalise(id, v), store_->minimum(id), store_->maximum(id));
+      v = limitedTo(store_->normalise(id, x), 0.0f, 1.0f);
+      if (v == 0.0f) v = 0.0f;
+    }
+    writeBigEndianFloat(at, v);
+  }
+  name(program)[kNameSize - 1] = '\0';
 }
 
 void writeBigEndianFloat(unsigned char* slot, float value) {
@@ -76,13 +142,12 @@ void writeBigEndianFloat(unsigned char* slot, float value) {
   slot[3] = static_cast<unsigned char>(bits);
 }
 
-void reverseSlot(unsigned char* slot) {
-  unsigned char t = slot[0];
-  slot[0] = slot[3];
-  slot[3] = t;
-  t = slot[1];
-  slot[1] = slot[2];
-  slot[2] = t;
+float readBigEndianFloat(const unsigned char* slot) {
+  const std::uint32_t bits = (std::uint32_t(slot[0]) << 24) | (std::uint32_t(slot[1]) << 16) |
+                             (std::uint32_t(slot[2]) << 8) | std::uint32_t(slot[3]);
+  float value;
+  std::memcpy(&value, &bits, 4);
+  return value;
 }
 
 float readMachineFloat(const unsigned char* slot) {

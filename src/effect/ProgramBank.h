@@ -14,7 +14,10 @@ class ProgramBank {
   static constexpr std::int32_t kProgramCount = 10;
   static constexpr std::int32_t kStoredIds = 32;  // ids 0 to 31; the last meter is not stored
   static constexpr std::int32_t kNameSize = 32;
+  // Ids below this are stored normalised (0..1), the others in their own units.
+  static constexpr std::int32_t kNormalisedIds = 29;
 
+  // The store gives the layout and the ranges; it must outlive the bank.
   explicit ProgramBank(const ParameterStore& store);
 
   std::int32_t blockSize() const { return blockSize_; }
@@ -30,18 +33,28 @@ class ProgramBank {
   // The name a program has before anyone renames it: "Init 1" to "Init 10".
   void setInitialName(std::int32_t program);
 
+  // Every program holds the store's defaults, under its initial name; the
+  // store's values are put on their steps first.
+  void initialise(ParameterStore& store);
   // Copies the store's values into a program's block, in big-endian order:
   // normalised for the host's parameters, in their own units above; the data
   // parameter's block as the store holds it (taking its change).
   void store(std::int32_t program, ParameterStore& store);
-  // Whether a program's values read as byte-reversed on this machine: blocks
-  // come big-endian, but one loaded before is left in the machine's order, and
-  // a value that cannot be what its parameter holds tells the two apart.
-  bool holdsReversedValues(std::int32_t program, const ParameterStore& store) const;
+
+  // Brings a block that came from outside into the bank's own form: values
+  // big-endian, each within its parameter's range (a NaN becomes the default),
+  // the name terminated inside its field. The data block stays as it is. A
+  // block the plug-in wrote comes out bit for bit as it went in.
+  void settle(std::int32_t program);
 
  private:
   using Entry = void* [kStoredIds + 1];
 
+  // Whether the block's values make sense read in the given order.
+  bool plausible(std::int32_t program, bool bigEndian) const;
+  void storedRange(std::int32_t id, float& low, float& high) const;
+
+  const ParameterStore* store_;
   std::unique_ptr<unsigned char[]> memory_;
   Entry** table_ = nullptr;
   std::int32_t blockSize_ = 0;
@@ -49,6 +62,5 @@ class ProgramBank {
 
 // A float in big-endian byte order, as the stored blocks hold it.
 void writeBigEndianFloat(unsigned char* slot, float value);
-// The slot's four bytes swapped in place.
-void reverseSlot(unsigned char* slot);
+float readBigEndianFloat(const unsigned char* slot);
 float readMachineFloat(const unsigned char* slot);

@@ -158,16 +158,12 @@ bool writePlugin(const std::string& directory, const ParameterStore& table) {
 // Init 10; the values are the stored blocks read back through the store.
 bool writePresets(const std::string& directory, DynamicsParameterTable& table) {
   ProgramBank bank(table);
-  for (std::int32_t p = 0; p < ProgramBank::kProgramCount; ++p) {
-    bank.store(p, table);
-    bank.setInitialName(p);
-  }
+  bank.initialise(table);
   std::FILE* out = openFile(directory, kPresetFile);
   if (!out) return false;
   std::fputs(kPrefixes, out);
   for (std::int32_t p = 0; p < ProgramBank::kProgramCount; ++p) {
     DynamicsParameterTable values;
-    const bool reversed = bank.holdsReversedValues(p, values);
     std::fprintf(out, "<%s%d>\n  a pset:Preset ;\n  lv2:appliesTo <%s> ;\n  rdfs:label %s ;\n  lv2:port",
                  lv2_uris::kPresetPrefix, static_cast<int>(p + 1), lv2_uris::kPlugin,
                  quoted(bank.name(p)).c_str());
@@ -176,8 +172,7 @@ bool writePresets(const std::string& directory, DynamicsParameterTable& table) {
       const lv2_ports::Port& port = lv2_ports::port(i);
       if (port.kind != lv2_ports::Kind::kControlIn) continue;
       unsigned char* slot = bank.slot(p, port.parameter);
-      if (reversed) reverseSlot(slot);
-      values.setNormalised(port.parameter, readMachineFloat(slot));
+      values.setNormalised(port.parameter, readBigEndianFloat(slot));
       std::fprintf(out, "%s [\n    lv2:symbol %s ;\n    pset:value %s\n  ]", first ? "" : " ,",
                    quoted(port.symbol).c_str(), number(values.peekValue(port.parameter)).c_str());
       first = false;

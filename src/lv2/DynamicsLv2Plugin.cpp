@@ -29,10 +29,7 @@ std::unique_ptr<DynamicsLv2Plugin> DynamicsLv2Plugin::create(double sampleRate) 
 // defaults, program 0 is loaded so that every value passes through the
 // normalised path once, and the new chain takes every parameter.
 DynamicsLv2Plugin::DynamicsLv2Plugin(std::int32_t sampleRate) : bank_(parameters_) {
-  for (std::int32_t p = 0; p < ProgramBank::kProgramCount; ++p) {
-    bank_.store(p, parameters_);
-    bank_.setInitialName(p);
-  }
+  bank_.initialise(parameters_);
   loadProgram();
   chain_ = std::make_unique<dsp::ProcessingChain>(2, static_cast<double>(sampleRate), 2);
   parameters_.markAllChanged();
@@ -115,23 +112,25 @@ const unsigned char* DynamicsLv2Plugin::saveState(std::int32_t& size) {
 
 bool DynamicsLv2Plugin::restoreState(const void* data, std::size_t size) {
   if (!data || size != static_cast<std::size_t>(bank_.blockSize())) return false;
+  // A saved state is outside input, as a chunk is.
   std::memcpy(bank_.block(kStateProgram), data, size);
+  bank_.settle(kStateProgram);
   loadProgram();
   for (std::uint32_t i = 0; i < lv2_ports::kPortCount; ++i)
     if (lv2_ports::port(i).kind == lv2_ports::Kind::kControlIn && ports_[i]) taken_[i] = *ports_[i];
   return true;
 }
 
+// The block is in the bank's own form (big-endian, every value in range), so it
+// is only read.
 void DynamicsLv2Plugin::loadProgram() {
-  const bool reversed = bank_.holdsReversedValues(kStateProgram, parameters_);
   for (std::int32_t id = 0; id < ProgramBank::kStoredIds; ++id) {
     unsigned char* slot = bank_.slot(kStateProgram, id);
     if (parameters_.isData(id)) {
       parameters_.setData(id, slot, parameters_.dataSize(id), 0);
       continue;
     }
-    if (reversed) reverseSlot(slot);
-    const float value = readMachineFloat(slot);
+    const float value = readBigEndianFloat(slot);
     if (id < kHostParameterCount)
       parameters_.setNormalised(id, value);
     else

@@ -1,5 +1,7 @@
 #include "shell/EffectBase.h"
 
+#include <cmath>
+
 #include "shell/EditorCore.h"
 #include "shell/Opcodes.h"
 
@@ -22,6 +24,18 @@ EffectBase::EffectBase(HostCallback hostCallback, std::int32_t programCount,
                        std::int32_t parameterCount)
     : EffectCore(hostCallback, programCount, parameterCount) {}
 
+namespace {
+
+// The low eight bits of opt truncated toward zero. The remainder keeps them
+// for any float, where a plain conversion of one beyond the integers would be
+// undefined; NaN and the infinities give none.
+std::uint8_t modifierBits(float opt) {
+  if (!std::isfinite(opt)) return 0;
+  return static_cast<std::uint8_t>(static_cast<std::int32_t>(std::fmod(std::trunc(opt), 256.0f)) & 0xFF);
+}
+
+}  // namespace
+
 // Opcodes 25 to 68 are decided here; everything else goes to EffectCore.
 XfpWord EffectBase::dispatch(std::int32_t opcode, std::int32_t index, XfpWord value, void* ptr,
                              float opt) {
@@ -32,7 +46,7 @@ XfpWord EffectBase::dispatch(std::int32_t opcode, std::int32_t index, XfpWord va
     case kOpIsAutomatable: return isAutomatable(index) ? 1 : 0;
     case kOpSetParameterText: return setParameterFromText(index, text) ? 1 : 0;
     case kOpGetProgramCategories: return programCategoryCount();
-    case kOpGetProgramNameAt: return programNameAt(word(value), index, text) ? 1 : 0;
+    case kOpGetProgramNameAt: return text && programNameAt(word(value), index, text) ? 1 : 0;
     case kOpReserved30: return defaultSlot58(index) ? 1 : 0;
     case kOpReserved31: defaultSlot68(index, value != 0); return 1;
     case kOpReserved32: defaultSlot69(index, value != 0); return 1;
@@ -68,7 +82,7 @@ XfpWord EffectBase::dispatch(std::int32_t opcode, std::int32_t index, XfpWord va
       KeyRecord key{};
       key.character = index;
       key.virtualKey = static_cast<std::uint8_t>(value & 0xFF);
-      key.modifiers = static_cast<std::uint8_t>(static_cast<std::int32_t>(opt) & 0xFF);
+      key.modifiers = modifierBits(opt);
       return opcode == kOpEditorKeyDown ? editor_->keyDown(key) : editor_->keyUp(key);
     }
     case kOpEditorKnobMode: return editor_ ? editor_->setRotaryMode(word(value)) : 0;

@@ -10,14 +10,24 @@
 namespace {
 
 // The five functions the host calls through the descriptor. Each finds the
-// effect through the descriptor's object pointer.
+// effect through the descriptor's object pointer. No exception may reach the
+// host, which would end it: whatever escapes an operation ends at these walls,
+// the dispatcher answering 0 and the others doing nothing more.
 
 XfpWord XFP_CALL dispatchEntry(EffectDescriptor* d, std::int32_t opcode, std::int32_t index,
                                XfpWord value, void* ptr, float opt) {
   EffectCore* effect = EffectCore::fromDescriptor(d);
-  XfpWord result = effect->dispatch(opcode, index, value, ptr, opt);
+  XfpWord result = 0;
+  try {
+    result = effect->dispatch(opcode, index, value, ptr, opt);
+  } catch (...) {
+    result = 0;
+  }
   if (opcode == kOpClose) {
-    delete effect;
+    try {
+      delete effect;
+    } catch (...) {
+    }
     return 1;
   }
   return result;
@@ -25,20 +35,33 @@ XfpWord XFP_CALL dispatchEntry(EffectDescriptor* d, std::int32_t opcode, std::in
 
 void XFP_CALL processAccumulatingEntry(EffectDescriptor* d, float** inputs, float** outputs,
                                        std::int32_t frames) {
-  EffectCore::fromDescriptor(d)->processAccumulating(inputs, outputs, frames);
+  try {
+    EffectCore::fromDescriptor(d)->processAccumulating(inputs, outputs, frames);
+  } catch (...) {
+  }
 }
 
 void XFP_CALL processOverwritingEntry(EffectDescriptor* d, float** inputs, float** outputs,
                                       std::int32_t frames) {
-  EffectCore::fromDescriptor(d)->processOverwriting(inputs, outputs, frames);
+  try {
+    EffectCore::fromDescriptor(d)->processOverwriting(inputs, outputs, frames);
+  } catch (...) {
+  }
 }
 
 void XFP_CALL setParameterEntry(EffectDescriptor* d, std::int32_t index, float value) {
-  EffectCore::fromDescriptor(d)->setParameter(index, value);
+  try {
+    EffectCore::fromDescriptor(d)->setParameter(index, value);
+  } catch (...) {
+  }
 }
 
 float XFP_CALL getParameterEntry(EffectDescriptor* d, std::int32_t index) {
-  return EffectCore::fromDescriptor(d)->getParameter(index);
+  try {
+    return EffectCore::fromDescriptor(d)->getParameter(index);
+  } catch (...) {
+    return 0.0f;
+  }
 }
 
 constexpr char kHugeText[] = " Huge!  ";
@@ -117,17 +140,18 @@ XfpWord EffectCore::dispatch(std::int32_t opcode, std::int32_t index, XfpWord va
     case kOpSetProgramName:
       renameProgram(text);
       return 0;
+    // A null buffer from the host is written nothing.
     case kOpGetProgramName:
-      programName(text);
+      if (text) programName(text);
       return 0;
     case kOpGetParameterLabel:
-      parameterUnitText(index, text);
+      if (text) parameterUnitText(index, text);
       return 0;
     case kOpGetParameterDisplay:
-      parameterValueText(index, text);
+      if (text) parameterValueText(index, text);
       return 0;
     case kOpGetParameterName:
-      parameterNameText(index, text);
+      if (text) parameterNameText(index, text);
       return 0;
     case kOpGetMeterLevel:
       return static_cast<std::int32_t>(meterLevel() * 32767.0);
@@ -144,7 +168,7 @@ XfpWord EffectCore::dispatch(std::int32_t opcode, std::int32_t index, XfpWord va
         resume();
       return 0;
     case kOpEditorGetRect:
-      return editor_ ? editor_->queryRect(static_cast<EditorRect**>(ptr)) : 0;
+      return editor_ && ptr ? editor_->queryRect(static_cast<EditorRect**>(ptr)) : 0;
     case kOpEditorOpen:
       return editor_ ? editor_->open(ptr) : 0;
     case kOpEditorClose:
@@ -156,7 +180,7 @@ XfpWord EffectCore::dispatch(std::int32_t opcode, std::int32_t index, XfpWord va
     case kOpIdentify:
       return kIdentifyAnswer;
     case kOpSaveChunk:
-      return saveChunk(static_cast<void**>(ptr), index != 0);
+      return ptr ? saveChunk(static_cast<void**>(ptr), index != 0) : 0;
     case kOpLoadChunk:
       return loadChunk(ptr, static_cast<std::int32_t>(value), index != 0);
     default:

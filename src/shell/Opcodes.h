@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Host opcodes: the plug-in calls these through the host callback.
@@ -97,3 +98,10 @@ constexpr std::int32_t kEditorPictureRequest = 0x48447078;
 
 constexpr std::int32_t kIdentifyAnswer = 0x4E764566;  // "NvEf"
 constexpr std::int32_t kInterfaceVersion = 2200;
+
+// The most the plug-in writes into a text buffer of the host's, terminator
+// included.
+constexpr std::size_t kProgramNameTextLimit = 32;      // opcodes 5 and 29: up to 31 characters
+constexpr std::size_t kParameterTextLimit = 64;        // opcodes 6 and 8: label and name
+constexpr std::size_t kParameterDisplayTextLimit = 9;  // opcode 7: eight characters
+constexpr std::size_t kVendorTextLimit = 64;           // opcode 47

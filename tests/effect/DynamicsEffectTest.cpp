@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "editor/DynamicsEditor.h"
 #include "effect/DynamicsEffect.h"
+#include "editor/DisplayFilters.h"
+#include "editor/NumericEntryField.h"
 #include "effect/DynamicsParameterTable.h"
 #include "shell/Opcodes.h"
 
@@ -90,6 +97,146 @@ TEST(DynamicsEffect, SwitchingAnAutomaticReleaseOffRestoresTheLastRelease) {
   effect.setParameter(kParamLRelease, 0.5f);
   effect.setParameter(kParamLAuto, 0.0f);
   EXPECT_EQ(store.peekValue(kParamLRelease), store.denormalise(kParamLRelease, 0.5f));
+}
+
+// What the host sets is limited to 0..1, a NaN ignored; what it reads back is
+// always within 0..1, whatever the index.
+TEST(DynamicsEffect, TheHostSetsAndReadsOnlyValuesWithin0And1) {
+  DynamicsEffect effect(delayHost);
+  effect.initialise();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float set;
+    float read;
+  } cases[] = {{-1.0f, 0.0f}, {0.5f, 0.5f}, {2.0f, 1.0f}, {inf, 1.0f}, {-inf, 0.0f}, {nan, 0.0f}};
+  for (const auto& c : cases) {
+    for (std::int32_t id = 0; id < kHostParameterCount; ++id) {
+      effect.setParameter(id, 0.0f);
+      effect.setParameter(id, c.set);
+      const float v = effect.getParameter(id);
+      EXPECT_TRUE(v >= 0.0f && v <= 1.0f) << id << " " << c.set;
+      if (c.read != 0.5f) {
+        EXPECT_EQ(v, c.read) << id << " " << c.set;
+      }
+    }
+  }
+  effect.setParameter(kParamCVu, -1e30f);  // own units, held to -20..0
+  EXPECT_EQ(effect.parameters()->peekValue(kParamCVu), -20.0f);
+  for (std::int32_t index : {29, 30, 31, 32, 33, -1, 1000}) EXPECT_EQ(effect.getParameter(index), 0.0f) << index;
+}
+
+// The limiter publishes its automatic release (down to 1 ms) into LRelease,
+// whose range starts at 10 ms.
+TEST(DynamicsEffect, WrittenBackValuesStayInTheirRange) {
+  DynamicsEffect effect(delayHost);
+  effect.initialise();
+  for (std::int32_t id : {kParamOnOff, kParamLOn, kParamCOn, kParamLAuto, kParamCAuto, kParamAGAuto})
+    effect.setParameter(id, 1.0f);
+  effect.setSampleRate(44100.0f);
+  effect.resume();
+  std::vector<float> left(4096), right(4096);
+  for (std::size_t i = 0; i < left.size(); ++i) left[i] = right[i] = (i / 37) % 2 ? 0.99f : -0.99f;
+  float* channels[] = {left.data(), right.data()};
+  for (int pass = 0; pass < 8; ++pass) {
+    effect.processOverwriting(channels, channels, 4096);
+    effect.parameters()->setMeterRequest(true);
+  }
+  effect.suspend();
+  effect.resume();
+  for (std::int32_t id = 0; id < kHostParameterCount; ++id) {
+    const float v = effect.getParameter(id);
+    EXPECT_TRUE(v >= 0.0f && v <= 1.0f) << id << " " << v;
+  }
+  EXPECT_GE(effect.parameters()->peekValue(kParamLRelease), 10.0f);
+}
+
+// A rate or block size the chain cannot be built for is ignored.
+TEST(DynamicsEffect, UnusableStreamSettingsAreIgnored) {
+  DynamicsEffect effect(delayHost);
+  effect.initialise();
+  effect.setSampleRate(48000.0f);
+  effect.setBlockSize(256);
+  for (float rate : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    effect.setSampleRate(rate);
+    effect.setBlockSizeAndRate(0, rate);
+    effect.setBlockSize(-5);
+  }
+  EXPECT_EQ(effect.sampleRate(), 48000.0f);
+  EXPECT_EQ(effect.blockSize(), 256);
+  effect.resume();
+  EXPECT_TRUE(effect.chainReady());
+}
+
+// Numbers read and shown by the effect and the editor's fields, under the C
+// locale and under one with a decimal comma, which must not make a difference.
+struct LocaleTexts {
+  std::string display;
+  float fromPoint = 0.0f;
+  float fromComma = 0.0f;
+  std::string filtered;
+  std::string field;
+};
+
+LocaleTexts textsUnderTheCurrentLocale() {
+  LocaleTexts t;
+  DynamicsEffect effect(delayHost);
+  effect.initialise();
+  char display[16];
+  effect.setParameter(kParamAGThresh, 0.5f);
+  effect.parameterValueText(kParamAGThresh, display);
+  t.display = display;
+  // The host's text is only read: a literal in read-only memory is fine.
+  EXPECT_TRUE(effect.setParameterFromText(kParamCRatio, const_cast<char*>("3.5")));
+  t.fromPoint = effect.parameters()->peekValue(kParamCRatio);
+  EXPECT_TRUE(effect.setParameterFromText(kParamCRatio, const_cast<char*>("3,5")));
+  t.fromComma = effect.parameters()->peekValue(kParamCRatio);
+  char text[256] = "-12.25";
+  char out[256];
+  decibelFilter(text, out);
+  t.filtered = out;
+  std::strcpy(text, "2.5");
+  ratioFilter(text, out);
+  t.filtered += std::string("|") + out;
+  std::strcpy(text, "7.75");
+  predictFilter(text, out);
+  t.filtered += std::string("|") + out;
+  NumericEntryField field({0, 0, 40, 12}, nullptr, 0);
+  field.setMinimum(-60.0f);
+  field.setMaximum(0.0f);
+  field.setValue(-40.5f);
+  t.field = field.text();
+  t.field += "|" + std::to_string(field.value());
+  return t;
+}
+
+TEST(DynamicsEffect, NumbersDoNotFollowTheLocale) {
+  std::setlocale(LC_ALL, "C");
+  const LocaleTexts c = textsUnderTheCurrentLocale();
+  EXPECT_EQ(c.display, "-30.0000");
+  EXPECT_EQ(c.fromPoint, 3.5f);
+  EXPECT_EQ(c.fromComma, 3.5f);
+  EXPECT_EQ(c.filtered, "-12.2 dB|2.5 : 1|7.8 ms");
+  EXPECT_EQ(c.field.substr(0, 10), "-40.500000");
+
+  const char* comma = nullptr;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "German_Germany.1252", "de-DE"}) {
+    if (std::setlocale(LC_ALL, name) && std::localeconv()->decimal_point[0] == ',') {
+      comma = name;
+      break;
+    }
+  }
+  if (!comma) {
+    std::setlocale(LC_ALL, "C");
+    GTEST_SKIP() << "no locale with a decimal comma on this machine";
+  }
+  const LocaleTexts german = textsUnderTheCurrentLocale();
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(german.display, c.display);
+  EXPECT_EQ(german.fromPoint, c.fromPoint);
+  EXPECT_EQ(german.fromComma, c.fromComma);
+  EXPECT_EQ(german.filtered, c.filtered);
+  EXPECT_EQ(german.field.substr(0, 10), c.field.substr(0, 10));
 }
 
 }  // namespace

@@ -98,31 +98,33 @@ TEST(DynamicsParameterTable, DefaultGateThreshold) {
 }
 
 TEST(DynamicsParameterTable, DenormalisationExamples) {
+  // denormalise itself does not clamp; the store keeps the value in range.
   const struct {
     int id;
     float n;
     float expected;
+    float stored;
   } cases[] = {
-      {kParamAGThresh, 0.5f, -30.0f},  // k = 60
-      {kParamCRatio, 0.5f, 4.5f},      // k = 35
-      {kParamALMode, 0.3f, 0.5f},      // k = 1
-      {kParamCThresh, 0.999f, 0.0f},   // k = 120
-      {kParamAGMode, 0.74f, 1.0f},
-      {kParamAGMode, 0.76f, 2.0f},
-      {kParamLThresh, 1.0f, 0.0f},
-      {kParamLThresh, 0.0f, -12.0f},
-      {kParamAGAttack, 0.0f, 0.1f},     // one step from zero is not within it
-      {kParamCVu, 0.96f, 0.0f},         // k = 10: -20 + 20
-      {kParamAGThresh, 1.5f, 30.0f},    // not clamped
-      {kParamAGThresh, -0.5f, -90.0f},  // not clamped
-      {kParamData, 0.25f, 0.25f},       // continuous
-      {kParamData, 1.5f, 1.5f},
+      {kParamAGThresh, 0.5f, -30.0f, -30.0f},  // k = 60
+      {kParamCRatio, 0.5f, 4.5f, 4.5f},        // k = 35
+      {kParamALMode, 0.3f, 0.5f, 0.5f},        // k = 1
+      {kParamCThresh, 0.999f, 0.0f, 0.0f},     // k = 120
+      {kParamAGMode, 0.74f, 1.0f, 1.0f},
+      {kParamAGMode, 0.76f, 2.0f, 2.0f},
+      {kParamLThresh, 1.0f, 0.0f, 0.0f},
+      {kParamLThresh, 0.0f, -12.0f, -12.0f},
+      {kParamAGAttack, 0.0f, 0.1f, 0.1f},  // one step from zero is not within it
+      {kParamCVu, 0.96f, 0.0f, 0.0f},      // k = 10: -20 + 20
+      {kParamAGThresh, 1.5f, 30.0f, 0.0f},
+      {kParamAGThresh, -0.5f, -90.0f, -60.0f},
+      {kParamData, 0.25f, 0.25f, 0.25f},  // continuous
+      {kParamData, 1.5f, 1.5f, 1.0f},
   };
   DynamicsParameterTable store;
   for (const auto& c : cases) {
     EXPECT_EQ(store.denormalise(c.id, c.n), c.expected) << store.name(c.id) << " " << c.n;
     store.setNormalised(c.id, c.n);
-    EXPECT_EQ(store.peekValue(c.id), c.expected) << store.name(c.id) << " " << c.n;
+    EXPECT_EQ(store.peekValue(c.id), c.stored) << store.name(c.id) << " " << c.n;
   }
   // A result snapped to zero is +0.0.
   EXPECT_FALSE(std::signbit(store.denormalise(kParamCThresh, 0.999f)));
@@ -192,8 +194,8 @@ TEST(DynamicsParameterTable, AnySwitchOn) {
   EXPECT_FALSE(store.anySwitchOn());
   store.setValue(kParamCOn, 0.9f);  // truncated toward zero
   EXPECT_FALSE(store.anySwitchOn());
-  store.setValue(kParamCOn, -1.5f);
-  EXPECT_TRUE(store.anySwitchOn());
+  store.setValue(kParamCOn, -1.5f);  // limited to 0: off
+  EXPECT_FALSE(store.anySwitchOn());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -121,9 +123,17 @@ TEST(ParameterStore, ChangeTracking) {
   EXPECT_FALSE(store.isChanged(0));
   EXPECT_EQ(store.changedCount(), 1);
 
-  // The store does not limit what a caller writes.
+  // Every writer is held to the range, and a NaN changes nothing.
   store.setValue(0, 42.0f);
-  EXPECT_EQ(store.peekValue(0), 42.0f);
+  EXPECT_EQ(store.peekValue(0), 10.0f);
+  store.setValueSilently(0, -3.0f);
+  EXPECT_EQ(store.peekValue(0), 0.0f);
+  store.setValue(0, std::numeric_limits<float>::quiet_NaN());
+  store.setValueSilently(0, std::numeric_limits<float>::quiet_NaN());
+  store.setNormalised(0, std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(store.peekValue(0), 0.0f);
+  store.setNormalised(0, std::numeric_limits<float>::infinity());
+  EXPECT_EQ(store.peekValue(0), 10.0f);
 
   store.clearChanged(0);
   store.clearChanged(0);
@@ -266,7 +276,11 @@ TEST(ParameterStore, CoordinationFields) {
 // every round the taker, guided by changedCount alone, must hold the last value
 // written to every parameter, with no flag left set and the count back at 0.
 TEST(ParameterStore, NoChangeIsLostBetweenWriterAndTaker) {
-  DynamicsParameterTable store;
+  // Ranges wide enough for every count the writer reaches, since the store
+  // limits values to them.
+  ParameterStore store(kHostParameterCount);
+  for (int id = 0; id < kHostParameterCount; ++id)
+    store.registerParameter(id, 0.0f, 0.0f, 1e7f, 0.0f, "", "p", 1, 1, 4);
   std::vector<int> ids;
   for (int id = 0; id < kHostParameterCount; ++id) ids.push_back(id);
   for (int id : ids) store.takeValue(id);

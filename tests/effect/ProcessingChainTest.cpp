@@ -195,7 +195,7 @@ TEST(ProcessingChain, AReleaseOutsideItsRangeIsTakenAtTheNearestEnd) {
   const struct {
     float normalised;
     float milliseconds;
-  } cases[] = {{-1.0f, 10.0f}, {2.0f, 1000.0f}, {std::numeric_limits<float>::quiet_NaN(), 10.0f}};
+  } cases[] = {{-1.0f, 10.0f}, {2.0f, 1000.0f}, {std::numeric_limits<float>::quiet_NaN(), 30.0f}};  // NaN: the default stays
   for (const auto& c : cases) {
     Runner r(1);
     r.set(kParamAGAuto, 0.0f);

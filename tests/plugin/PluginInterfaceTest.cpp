@@ -225,8 +225,9 @@ TEST_F(Plugin, ProgramBlocksInMachineOrderAreTakenAsTheyAre) {
   dispatch(kOpLoadChunk, 1, 556, program.data());
   EXPECT_NEAR(effect->getParameter(effect, kAGThresh), 1.0f / 3.0f, 1e-6f);
 
-  // A meter value below -0.1 makes the loader read every value reversed.
-  const float cvu = -6.0f;
+  // One value that makes no sense in the machine's order either (a meter
+  // reading of +6 dB) and the block is read big-endian, as the plug-in writes it.
+  const float cvu = 6.0f;
   std::memcpy(&reversed[516], &cvu, 4);
   dispatch(kOpLoadChunk, 1, 556, reversed.data());
   EXPECT_GT(std::fabs(effect->getParameter(effect, kAGThresh) - 1.0f / 3.0f), 0.01f);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,71 @@ TEST_F(EffectBaseTest, EditorOpcodesReachARegisteredEditor) {
   int window = 0;
   EXPECT_EQ(effect.dispatch(kOpEditorOpen, 0, 0, &window, 0.0f), 0);
   EXPECT_EQ(editor->systemWindow(), &window);
+}
+
+}  // namespace
+
+namespace {
+
+// A host that passes null where a buffer belongs gets 0 and nothing written.
+TEST_F(EffectBaseTest, NullBuffersFromTheHostAreWrittenNothing) {
+  ProbeEffect effect;
+  effect.registerEditor(new RecordingEditor(&effect));
+  EffectDescriptor* d = effect.descriptor();
+  for (const std::int32_t op : {kOpGetProgramName, kOpGetParameterLabel, kOpGetParameterDisplay,
+                                kOpGetParameterName, kOpEditorGetRect, kOpSaveChunk, kOpGetProgramNameAt}) {
+    EXPECT_EQ(d->dispatch(d, op, 0, 0, nullptr, 0.0f), 0) << op;
+  }
+}
+
+struct Thrown {};
+
+// Every operation throws: the five entry functions stop it, the dispatcher
+// answering 0 and getParameter 0.0.
+class ThrowingEffect : public EffectBase {
+ public:
+  ThrowingEffect() : EffectBase(nullptr, 1, 1) {}
+  ~ThrowingEffect() override { ++destroyed; }
+  void processAccumulating(float**, float**, std::int32_t) override { throw Thrown{}; }
+  void processOverwriting(float**, float**, std::int32_t) override { throw Thrown{}; }
+  void setParameter(std::int32_t, float) override { throw Thrown{}; }
+  float getParameter(std::int32_t) override { throw Thrown{}; }
+  XfpWord dispatch(std::int32_t, std::int32_t, XfpWord, void*, float) override { throw Thrown{}; }
+  static int destroyed;
+};
+int ThrowingEffect::destroyed = 0;
+
+TEST_F(EffectBaseTest, NoExceptionLeavesAnEntryFunction) {
+  auto* effect = new ThrowingEffect;
+  EffectDescriptor* d = effect->descriptor();
+  float sample = 0.0f;
+  float* channels[] = {&sample, &sample};
+  EXPECT_EQ(d->dispatch(d, kOpGetProgram, 0, 0, nullptr, 0.0f), 0);
+  d->processAccumulating(d, channels, channels, 1);
+  d->processOverwriting(d, channels, channels, 1);
+  d->setParameter(d, 0, 0.5f);
+  EXPECT_EQ(d->getParameter(d, 0), 0.0f);
+  // Close still frees the instance and answers 1.
+  EXPECT_EQ(d->dispatch(d, kOpClose, 0, 0, nullptr, 0.0f), 1);
+  EXPECT_EQ(ThrowingEffect::destroyed, 1);
+}
+
+// The modifier byte is the low eight bits of opt truncated; an opt beyond the
+// integers, or not a number, gives a defined byte too.
+TEST_F(EffectBaseTest, KeyModifiersFromAnyRealNumber) {
+  ProbeEffect effect;
+  auto* editor = new RecordingEditor(&effect);
+  effect.registerEditor(editor);
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float opt;
+    std::uint8_t modifiers;
+  } cases[] = {{3.9f, 3}, {-1.0f, 255}, {257.0f, 1}, {1e20f, 0}, {inf, 0}, {-inf, 0},
+               {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const auto& c : cases) {
+    effect.dispatch(kOpEditorKeyDown, 65, 13, nullptr, c.opt);
+    EXPECT_EQ(editor->last.modifiers, c.modifiers) << c.opt;
+  }
 }
 
 }  // namespace
