@@ -6,9 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "../gui/FrameFixture.h"
-#include "ControlLookup.h"
 #include "../gui/Surface.h"
+#include "EditorWindowFixture.h"
 #include "editor/BitmapSet.h"
 #include "editor/DynamicsEditor.h"
 #include "editor/StateLampRow.h"
@@ -44,34 +43,15 @@ XfpWord XFP_CALL recordingHost(EffectDescriptor*, std::int32_t opcode, std::int3
 }
 
 
-class DynamicsEditorWindowTest : public HostWindowTest {
+class DynamicsEditorWindowTest : public EditorWindowFixture {
  protected:
+  DynamicsEditorWindowTest() : EditorWindowFixture(recordingHost) {}
+
   void SetUp() override {
-    HostWindowTest::SetUp();
     gAutomation.clear();
     gEdits.clear();
     gOnHostIdle = nullptr;
-    effect = std::make_unique<DynamicsEffect>(recordingHost);
-    effect->initialise();
-    editor = static_cast<DynamicsEditor*>(effect->editor());
-    store = effect->parameters();
-  }
-
-  void TearDown() override {
-    editor->close();
-    effect.reset();
-    HostWindowTest::TearDown();
-  }
-
-  void openEditor() {
-    ASSERT_EQ(editor->open(host_), 1);
-    ASSERT_NE(editor->frame(), nullptr);
-  }
-
-  ControlBase* control(std::int32_t tag) const {
-    ControlBase* c = controlWithTag(editor->frame(), tag);
-    if (!c) ADD_FAILURE() << "no control with tag " << tag;
-    return c;
+    EditorWindowFixture::SetUp();
   }
 
   template <typename T>
@@ -97,9 +77,6 @@ class DynamicsEditorWindowTest : public HostWindowTest {
   }
 
   Surface surface{420, 418};
-  std::unique_ptr<DynamicsEffect> effect;
-  DynamicsEditor* editor = nullptr;
-  DynamicsParameterTable* store = nullptr;
 };
 
 TEST_F(DynamicsEditorWindowTest, ReportsItsSizeOnlyOnceOpenedAndSharesTheBackgroundWhileAnyIsOpen) {

@@ -10,8 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "../gui/FrameFixture.h"
-#include "ControlLookup.h"
+#include "EditorWindowFixture.h"
 #include "editor/DynamicsEditor.h"
 #include "effect/DynamicsEffect.h"
 #include "effect/DynamicsParameterTable.h"
@@ -30,26 +29,9 @@ struct Change {
   float value;
 };
 
-class EditorThreadTest : public HostWindowTest {
+class EditorThreadTest : public EditorWindowFixture {
  protected:
-  void SetUp() override {
-    HostWindowTest::SetUp();
-    effect = std::make_unique<DynamicsEffect>(quietHost);
-    effect->initialise();
-    editor = static_cast<DynamicsEditor*>(effect->editor());
-    store = effect->parameters();
-  }
-
-  void TearDown() override {
-    editor->close();
-    effect.reset();
-    HostWindowTest::TearDown();
-  }
-
-  void openEditor() {
-    ASSERT_EQ(editor->open(host_), 1);
-    ASSERT_NE(editor->frame(), nullptr);
-  }
+  EditorThreadTest() : EditorWindowFixture(quietHost) {}
 
   // The changes as the host's automation thread makes them, one after another.
   void fromAnotherThread(const std::vector<Change>& changes) {
@@ -58,16 +40,6 @@ class EditorThreadTest : public HostWindowTest {
     });
     host.join();
   }
-
-  ControlBase* control(std::int32_t tag) const {
-    ControlBase* c = controlWithTag(editor->frame(), tag);
-    if (!c) ADD_FAILURE() << "no control with tag " << tag;
-    return c;
-  }
-
-  std::unique_ptr<DynamicsEffect> effect;
-  DynamicsEditor* editor = nullptr;
-  DynamicsParameterTable* store = nullptr;
 };
 
 TEST_F(EditorThreadTest, AChangeFromAnotherThreadShowsAtTheNextIdle) {

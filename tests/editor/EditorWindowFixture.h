@@ -1,0 +1,52 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "../gui/FrameFixture.h"
+#include "ControlLookup.h"
+#include "editor/DynamicsEditor.h"
+#include "effect/DynamicsEffect.h"
+#include "effect/DynamicsParameterTable.h"
+#include "gui/ControlBase.h"
+
+// A dynamics effect with its editor, whose window opens in the test's host
+// window; the host is the callback the test gives.
+class EditorWindowFixture : public HostWindowTest {
+ protected:
+  explicit EditorWindowFixture(HostCallback host) : hostCallback_(host) {}
+
+  void SetUp() override {
+    HostWindowTest::SetUp();
+    effect = std::make_unique<DynamicsEffect>(hostCallback_);
+    effect->initialise();
+    editor = static_cast<DynamicsEditor*>(effect->editor());
+    store = effect->parameters();
+  }
+
+  void TearDown() override {
+    editor->close();
+    effect.reset();
+    HostWindowTest::TearDown();
+  }
+
+  void openEditor() {
+    ASSERT_EQ(editor->open(host_), 1);
+    ASSERT_NE(editor->frame(), nullptr);
+  }
+
+  ControlBase* control(std::int32_t tag) const {
+    ControlBase* c = controlWithTag(editor->frame(), tag);
+    if (!c) ADD_FAILURE() << "no control with tag " << tag;
+    return c;
+  }
+
+  std::unique_ptr<DynamicsEffect> effect;
+  DynamicsEditor* editor = nullptr;
+  DynamicsParameterTable* store = nullptr;
+
+ private:
+  HostCallback hostCallback_;
+};
