@@ -8,6 +8,7 @@
 #include <lv2/ui/ui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -32,9 +33,16 @@ const char* const kSymbols[] = {"bypass",    "AGOn",       "ALOn",      "COn",  
                                 "Limit",     "",           "CVu",       "SoftClip", "AGVu"};
 constexpr std::uint32_t kAudioPorts = 4;
 constexpr std::uint32_t kParameterIds = sizeof kSymbols / sizeof kSymbols[0];
+constexpr std::int32_t kCRelease = 21;
+constexpr std::int32_t kCAuto = 23;
+// The outputs of the releases the processing chose.
+const char* const kInUseSymbols[] = {"AGReleaseNow", "CReleaseNow", "LReleaseNow"};
+constexpr std::uint32_t kCompressorReleaseInUse = 1;
 
-// Four audio ports first, then the parameters from the last id to the first.
+// Four audio ports first, then the parameters from the last id to the first,
+// then the releases in use.
 std::uint32_t portOf(std::int32_t id) { return kAudioPorts + kParameterIds - 1 - std::uint32_t(id); }
+std::uint32_t inUsePortOf(std::uint32_t release) { return kAudioPorts + kParameterIds + release; }
 
 // The X11 editor of the plug-in as the installed bundle describes it.
 struct BundleUi {
@@ -120,6 +128,8 @@ class Lv2Ui : public ::testing::Test {
     portMap_ = {this, [](LV2UI_Feature_Handle, const char* symbol) {
                   for (std::uint32_t id = 0; id < kParameterIds; ++id)
                     if (*kSymbols[id] && std::strcmp(kSymbols[id], symbol) == 0) return portOf(std::int32_t(id));
+                  for (std::uint32_t r = 0; r < 3; ++r)
+                    if (std::strcmp(kInUseSymbols[r], symbol) == 0) return inUsePortOf(r);
                   return LV2UI_INVALID_PORT_INDEX;
                 }};
     touch_ = {this, [](LV2UI_Feature_Handle h, std::uint32_t port, bool grabbed) {
@@ -274,6 +284,29 @@ TEST_F(Lv2Ui, PortEventsShowWhatTheSameValuesShowInTheOtherBinding) {
   const Pixels before = shown();
   send(30, -12.0f);
   EXPECT_TRUE(idleUntil([&] { return shown() != before; })) << "the gain reduction did not show";
+}
+
+// The release the processing chose shows on the knob as the other binding shows
+// it, and is not the person's to write back; with the automatic release off
+// the knob shows the person's value again.
+TEST_F(Lv2Ui, TheReleaseInUseShowsWhileTheProcessingChoosesIt) {
+  PluginSettings chosen;
+  chosen.settings = {{"CRelease", "300"}};
+  const Pixels showingChoice = reference(chosen);
+  PluginSettings manual;
+  manual.settings = {{"CAuto", "0"}};
+  const Pixels showingPersons = reference(manual);
+
+  const float inUse = 300.0f;
+  descriptor_->port_event(handle_, inUsePortOf(kCompressorReleaseInUse), sizeof inUse, 0, &inUse);
+  EXPECT_TRUE(idleUntil([&] { return shown() == showingChoice; }));
+  send(kCAuto, 0.0f);
+  EXPECT_TRUE(idleUntil([&] { return shown() == showingPersons; }));
+  // Once the switch is off, the processing's choice no longer shows.
+  descriptor_->port_event(handle_, inUsePortOf(kCompressorReleaseInUse), sizeof inUse, 0, &inUse);
+  for (int tick = 0; tick < 5; ++tick) idleOnce();
+  EXPECT_EQ(shown(), showingPersons);
+  EXPECT_TRUE(std::isnan(written(kCRelease))) << written(kCRelease);
 }
 
 TEST_F(Lv2Ui, AClickIsWrittenToThePortsOfTheParametersItChanges) {
