@@ -1,8 +1,9 @@
-// Writes the bundle's descriptions (manifest.ttl, the plug-in's .ttl and the
-// presets) from the parameter table, the port layout and the program bank, so
-// that ranges, defaults, names and programs cannot drift from the library.
+// Writes the bundle's descriptions (manifest.ttl, the plug-in's .ttl with its
+// editor's, and the presets) from the parameter table, the port layout and the
+// program bank, so that ranges, defaults, names and programs cannot drift from
+// the library.
 //
-// usage: lv2-describe BUNDLE_DIR LIBRARY_FILE_NAME
+// usage: lv2-describe BUNDLE_DIR LIBRARY_FILE_NAME UI_LIBRARY_FILE_NAME
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@ constexpr char kPrefixes[] =
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+    "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
     "\n";
@@ -124,7 +126,7 @@ std::FILE* openFile(const std::string& directory, const char* name) {
   return out;
 }
 
-bool writeManifest(const std::string& directory, const std::string& library) {
+bool writeManifest(const std::string& directory, const std::string& library, const std::string& uiLibrary) {
   std::FILE* out = openFile(directory, "manifest.ttl");
   if (!out) return false;
   std::fputs(kPrefixes, out);
@@ -133,7 +135,10 @@ bool writeManifest(const std::string& directory, const std::string& library) {
   for (std::int32_t p = 1; p <= ProgramBank::kProgramCount; ++p)
     std::fprintf(out, "\n<%s%d>\n  a pset:Preset ;\n  lv2:appliesTo <%s> ;\n  rdfs:seeAlso <%s> .\n",
                  lv2_uris::kPresetPrefix, static_cast<int>(p), lv2_uris::kPlugin, kPresetFile);
-  // A user interface is listed here as one more subject with its own .ttl.
+  // Hosts find the editor's kind and library here; what it needs of them is
+  // with the plug-in's description.
+  std::fprintf(out, "\n<%s>\n  a ui:X11UI ;\n  ui:binary <%s> ;\n  rdfs:seeAlso <%s> .\n", lv2_uris::kUi,
+               uiLibrary.c_str(), kPluginFile);
   return std::fclose(out) == 0;
 }
 
@@ -145,12 +150,21 @@ bool writePlugin(const std::string& directory, const ParameterStore& table) {
                "<%s>\n  a lv2:Plugin , lv2:DynamicsPlugin , doap:Project ;\n  doap:name \"Halvorn Dynamics\" ;\n"
                "  doap:maintainer [ foaf:name \"Corvane\" ] ;\n  lv2:minorVersion 0 ;\n  lv2:microVersion 1 ;\n"
                "  lv2:optionalFeature lv2:hardRTCapable , urid:map ;\n"
-               "  lv2:extensionData state:interface ;\n  lv2:port\n",
-               lv2_uris::kPlugin);
+               "  lv2:extensionData state:interface ;\n  ui:ui <%s> ;\n  lv2:port\n",
+               lv2_uris::kPlugin, lv2_uris::kUi);
   for (std::uint32_t i = 0; i < lv2_ports::kPortCount; ++i) {
     writePort(out, i, table);
     std::fputs(i + 1 < lv2_ports::kPortCount ? " ,\n" : " .\n", out);
   }
+  // The editor embeds itself in the host's window and is driven by its idle
+  // calls; it finds the ports by symbol, grabs them during drags where the host
+  // can be told, and asks for its size, which the person cannot change.
+  std::fprintf(out,
+               "\n<%s>\n  a ui:X11UI ;\n"
+               "  lv2:requiredFeature ui:parent , ui:portMap , ui:idleInterface ;\n"
+               "  lv2:optionalFeature ui:touch , ui:resize , ui:noUserResize ;\n"
+               "  lv2:extensionData ui:idleInterface .\n",
+               lv2_uris::kUi);
   return std::fclose(out) == 0;
 }
 
@@ -185,11 +199,12 @@ bool writePresets(const std::string& directory, DynamicsParameterTable& table) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: lv2-describe BUNDLE_DIR LIBRARY_FILE_NAME\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: lv2-describe BUNDLE_DIR LIBRARY_FILE_NAME UI_LIBRARY_FILE_NAME\n");
     return 2;
   }
   DynamicsParameterTable table;
-  const bool written = writeManifest(argv[1], argv[2]) && writePlugin(argv[1], table) && writePresets(argv[1], table);
+  const bool written =
+      writeManifest(argv[1], argv[2], argv[3]) && writePlugin(argv[1], table) && writePresets(argv[1], table);
   return written ? 0 : 1;
 }

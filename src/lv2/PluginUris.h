@@ -5,6 +5,8 @@
 namespace lv2_uris {
 
 constexpr char kPlugin[] = "urn:corvane:halvorn-dynamics";
+// The editor, an X11 UI in the same bundle.
+constexpr char kUi[] = "urn:corvane:halvorn-dynamics#ui";
 // The key of the state's one property: the current program's block.
 constexpr char kProgramBlock[] = "urn:corvane:halvorn-dynamics#program";
 // Presets are this followed by the program number, 1 to 10.

@@ -7,6 +7,7 @@
 #include "effect/ParameterStore.h"
 #include "gui/RootFrame.h"
 #include "gui/ToolkitEditor.h"
+#include "lv2/PortLayout.h"
 #include "platform/x11/X11Windows.h"
 #include "shell/Opcodes.h"
 
@@ -17,6 +18,16 @@ constexpr std::intptr_t kHostVersionAnswer = 2200;
 // The values the processing writes back for display: output ports.
 bool isMeter(std::int32_t id) {
   return id == kParamAGVu || id == kParamCVu || id == kParamSoftClip || id == kParamLimit;
+}
+
+// The switch that hands each release to the processing.
+std::int32_t autoSwitchOf(std::int32_t release) {
+  switch (release) {
+    case kParamAGRelease: return kParamAGAuto;
+    case kParamCRelease: return kParamCAuto;
+    case kParamLRelease: return kParamLAuto;
+    default: return -1;
+  }
 }
 
 const void* feature(const LV2_Feature* const* features, const char* uri) {
@@ -30,6 +41,7 @@ const void* feature(const LV2_Feature* const* features, const char* uri) {
 DynamicsUi::DynamicsUi(LV2UI_Write_Function write, LV2UI_Controller controller)
     : write_(write), controller_(controller) {
   for (std::uint32_t& port : ports_) port = LV2UI_INVALID_PORT_INDEX;
+  for (std::uint32_t& port : inUsePorts_) port = LV2UI_INVALID_PORT_INDEX;
 }
 
 DynamicsUi::~DynamicsUi() {
@@ -67,6 +79,11 @@ bool DynamicsUi::open(void* parent, const LV2UI_Port_Map& ports, LV2UI_Widget* w
     if (name && *name) ports_[id] = ports.port_index(ports.handle, name);
     hostValues_[id] = effect_->parameters()->peekValue(id);
   }
+  for (std::uint32_t i = 0; i < lv2_ports::kPortCount; ++i) {
+    const lv2_ports::Port& port = lv2_ports::port(i);
+    if (port.kind == lv2_ports::Kind::kControlOut && autoSwitchOf(port.parameter) >= 0)
+      inUsePorts_[port.parameter] = ports.port_index(ports.handle, port.symbol);
+  }
   open_ = descriptor->dispatch(descriptor, kOpEditorOpen, 0, 0, parent, 0.0f) != 0;
   auto* editor = static_cast<ToolkitEditor*>(effect_->editor());
   const std::uintptr_t window =
@@ -81,14 +98,32 @@ std::int32_t DynamicsUi::parameterOf(std::uint32_t port) const {
   return -1;
 }
 
+std::int32_t DynamicsUi::releaseInUseOf(std::uint32_t port) const {
+  for (std::int32_t id = 0; id < kDynamicsParameterCount; ++id)
+    if (inUsePorts_[id] == port) return id;
+  return -1;
+}
+
+bool DynamicsUi::chosenAutomatically(std::int32_t id) const {
+  const std::int32_t automatic = autoSwitchOf(id);
+  return automatic >= 0 && effect_->parameters()->peekValue(automatic) != 0.0f;
+}
+
 void DynamicsUi::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer) {
   // Control ports carry one float in their own units.
-  if (format != 0 || size != sizeof(float) || !buffer) return;
-  const std::int32_t id = parameterOf(port);
-  if (id < 0) return;
+  if (format != 0 || size != sizeof(float) || !buffer || port == LV2UI_INVALID_PORT_INDEX) return;
   float value;
   std::memcpy(&value, buffer, sizeof value);
   ParameterStore& store = *effect_->parameters();
+  // The processing's choice shows where it would in the other binding: in the
+  // release itself, which the editor then follows, unknown to the host.
+  const std::int32_t release = releaseInUseOf(port);
+  if (release >= 0) {
+    if (chosenAutomatically(release)) store.setValueSilently(release, value);
+    return;
+  }
+  const std::int32_t id = parameterOf(port);
+  if (id < 0) return;
   if (isMeter(id)) {
     store.setValue(id, value);
     return;
@@ -113,7 +148,8 @@ void DynamicsUi::writeChanges() {
   const ParameterStore& store = *effect_->parameters();
   for (std::int32_t id = 0; id < DynamicsEffect::kHostParameters; ++id) {
     const float value = store.peekValue(id);
-    if (isMeter(id) || ports_[id] == LV2UI_INVALID_PORT_INDEX || value == hostValues_[id]) continue;
+    if (isMeter(id) || ports_[id] == LV2UI_INVALID_PORT_INDEX || value == hostValues_[id] || chosenAutomatically(id))
+      continue;
     hostValues_[id] = value;
     write_(controller_, ports_[id], sizeof value, 0, &value);
   }

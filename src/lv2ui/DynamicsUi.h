@@ -16,12 +16,13 @@ struct EffectDescriptor;
 // it works in every host and needs nothing of the binding's insides: an effect
 // of its own, which processes nothing, holds the parameter store the editor
 // reads. Port events set that store as a host's automation does (and the meter
-// outputs as the processing would); whatever then differs from what the host
+// outputs and the releases in use as the processing would); whatever then
+// differs from what the host
 // has, the person's change and the editor's follow-ups of it (the power switch
 // that a stage switch turns on), goes back as port writes. Each parameter that
 // changes during a drag is grabbed (the touch feature) before its first write
 // and released at the drag's end. Ports are found by the parameters' names
-// through the host's port map.
+// (the releases in use by their own) through the host's port map.
 class DynamicsUi {
  public:
   // Null when the host gives no parent window or port map, or when the
@@ -40,6 +41,10 @@ class DynamicsUi {
   DynamicsUi(LV2UI_Write_Function write, LV2UI_Controller controller);
   bool open(void* parent, const LV2UI_Port_Map& ports, LV2UI_Widget* widget);
   std::int32_t parameterOf(std::uint32_t port) const;
+  // The release whose value in use the port carries, or -1.
+  std::int32_t releaseInUseOf(std::uint32_t port) const;
+  // Whether the release's value is the processing's choice rather than the person's.
+  bool chosenAutomatically(std::int32_t id) const;
   void parameterChanged(std::int32_t index);
   void endGesture();
   // Writes every host parameter whose value differs from the host's.
@@ -53,6 +58,9 @@ class DynamicsUi {
   std::unique_ptr<DynamicsEffect> effect_;
   // The port of each parameter, LV2UI_INVALID_PORT_INDEX for one the plug-in has not.
   std::uint32_t ports_[kDynamicsParameterCount];
+  // The output port of each release's value in use, LV2UI_INVALID_PORT_INDEX
+  // for every other parameter.
+  std::uint32_t inUsePorts_[kDynamicsParameterCount];
   // What the host has of each parameter, in its own units.
   float hostValues_[kDynamicsParameterCount] = {};
   int gestureDepth_ = 0;

@@ -4,11 +4,10 @@
 
 #include <cstring>
 
+#include "lv2/PluginUris.h"
 #include "lv2ui/DynamicsUi.h"
 
 namespace {
-
-constexpr char kUiUri[] = "urn:corvane:halvorn-dynamics#ui";
 
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
                          LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
@@ -27,7 +26,7 @@ const LV2UI_Idle_Interface kIdle = {idle};
 
 const void* extensionData(const char* uri) { return std::strcmp(uri, LV2_UI__idleInterface) == 0 ? &kIdle : nullptr; }
 
-const LV2UI_Descriptor kDescriptor = {kUiUri, instantiate, cleanup, portEvent, extensionData};
+const LV2UI_Descriptor kDescriptor = {lv2_uris::kUi, instantiate, cleanup, portEvent, extensionData};
 
 }  // namespace
 

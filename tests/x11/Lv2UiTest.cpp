@@ -1,11 +1,14 @@
-// The LV2 editor as an LV2 host loads it: the UI library's descriptor, an X
-// window of the host's as its parent, ports found through the host's port map
+// The LV2 editor as an LV2 host loads it: found through lilv in the installed
+// bundle, the UI library's descriptor, an X window of the host's as its parent, ports found through the host's port map
 // (laid out here unlike the parameter order, as any plug-in's may be), port
 // events in, port writes and touch gestures out.
 
 #include <gtest/gtest.h>
+#include <lilv/lilv.h>
 #include <lv2/ui/ui.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -30,9 +33,72 @@ const char* const kSymbols[] = {"bypass",    "AGOn",       "ALOn",      "COn",  
                                 "Limit",     "",           "CVu",       "SoftClip", "AGVu"};
 constexpr std::uint32_t kAudioPorts = 4;
 constexpr std::uint32_t kParameterIds = sizeof kSymbols / sizeof kSymbols[0];
+constexpr std::int32_t kCRelease = 21;
+constexpr std::int32_t kCAuto = 23;
+// The outputs of the releases the processing chose.
+const char* const kInUseSymbols[] = {"AGReleaseNow", "CReleaseNow", "LReleaseNow"};
+constexpr std::uint32_t kCompressorReleaseInUse = 1;
 
-// Four audio ports first, then the parameters from the last id to the first.
+// Four audio ports first, then the parameters from the last id to the first,
+// then the releases in use.
 std::uint32_t portOf(std::int32_t id) { return kAudioPorts + kParameterIds - 1 - std::uint32_t(id); }
+std::uint32_t inUsePortOf(std::uint32_t release) { return kAudioPorts + kParameterIds + release; }
+
+// The X11 editor of the plug-in as the installed bundle describes it.
+struct BundleUi {
+  std::string uri;
+  std::string binary;
+  std::string bundle;
+  std::vector<std::string> required;
+  std::vector<std::string> optional;
+};
+
+std::string filePath(const LilvNode* uri) {
+  char* path = lilv_file_uri_parse(lilv_node_as_uri(uri), nullptr);
+  std::string result = path ? path : "";
+  lilv_free(path);
+  return result;
+}
+
+std::vector<std::string> objects(LilvWorld* world, const LilvNode* subject, const char* predicate) {
+  std::vector<std::string> result;
+  LilvNode* p = lilv_new_uri(world, predicate);
+  LilvNodes* nodes = lilv_world_find_nodes(world, subject, p, nullptr);
+  LILV_FOREACH(nodes, i, nodes) result.push_back(lilv_node_as_uri(lilv_nodes_get(nodes, i)));
+  lilv_nodes_free(nodes);
+  lilv_node_free(p);
+  return result;
+}
+
+BundleUi installedUi() {
+  BundleUi found;
+  LilvWorld* world = lilv_world_new();
+  LilvNode* bundle = lilv_new_file_uri(world, nullptr, HD_LV2_INSTALLED_BUNDLE "/");
+  lilv_world_load_bundle(world, bundle);
+  LilvNode* uri = lilv_new_uri(world, HD_LV2_URI);
+  LilvNode* x11 = lilv_new_uri(world, LV2_UI__X11UI);
+  const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+  LilvUIs* uis = plugin ? lilv_plugin_get_uis(plugin) : nullptr;
+  LILV_FOREACH(uis, i, uis) {
+    const LilvUI* ui = lilv_uis_get(uis, i);
+    if (!lilv_ui_is_a(ui, x11)) continue;
+    found.uri = lilv_node_as_uri(lilv_ui_get_uri(ui));
+    found.binary = filePath(lilv_ui_get_binary_uri(ui));
+    found.bundle = filePath(lilv_ui_get_bundle_uri(ui));
+    found.required = objects(world, lilv_ui_get_uri(ui), LV2_CORE__requiredFeature);
+    found.optional = objects(world, lilv_ui_get_uri(ui), LV2_CORE__optionalFeature);
+  }
+  lilv_uis_free(uis);
+  lilv_node_free(x11);
+  lilv_node_free(uri);
+  lilv_node_free(bundle);
+  lilv_world_free(world);
+  return found;
+}
+
+bool contains(const std::vector<std::string>& list, const char* item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
 
 struct HostEvent {
   enum Kind { kWrite, kGrab, kRelease } kind;
@@ -43,13 +109,16 @@ struct HostEvent {
 class Lv2Ui : public ::testing::Test {
  protected:
   void SetUp() override {
+    ui_ = installedUi();
+    ASSERT_FALSE(ui_.binary.empty()) << "no X11 editor of " HD_LV2_URI " in " HD_LV2_INSTALLED_BUNDLE;
     std::string error;
-    library_ = platform::openLibrary(HD_UI_LIBRARY, error);
+    library_ = platform::openLibrary(ui_.binary.c_str(), error);
     ASSERT_NE(library_, nullptr) << error;
     auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(platform::findSymbol(library_, "lv2ui_descriptor"));
     ASSERT_NE(entry, nullptr);
     descriptor_ = entry(0);
     ASSERT_NE(descriptor_, nullptr);
+    EXPECT_EQ(descriptor_->URI, ui_.uri);
     EXPECT_EQ(entry(1), nullptr);
     idle_ = static_cast<const LV2UI_Idle_Interface*>(descriptor_->extension_data(LV2_UI__idleInterface));
     ASSERT_NE(idle_, nullptr);
@@ -59,6 +128,8 @@ class Lv2Ui : public ::testing::Test {
     portMap_ = {this, [](LV2UI_Feature_Handle, const char* symbol) {
                   for (std::uint32_t id = 0; id < kParameterIds; ++id)
                     if (*kSymbols[id] && std::strcmp(kSymbols[id], symbol) == 0) return portOf(std::int32_t(id));
+                  for (std::uint32_t r = 0; r < 3; ++r)
+                    if (std::strcmp(kInUseSymbols[r], symbol) == 0) return inUsePortOf(r);
                   return LV2UI_INVALID_PORT_INDEX;
                 }};
     touch_ = {this, [](LV2UI_Feature_Handle h, std::uint32_t port, bool grabbed) {
@@ -68,23 +139,33 @@ class Lv2Ui : public ::testing::Test {
                  static_cast<Lv2Ui*>(h)->size_ = {width, height};
                  return 0;
                }};
-    const LV2_Feature parent{LV2_UI__parent, platform::hostWindowHandle(window_)};
-    const LV2_Feature portMap{LV2_UI__portMap, &portMap_};
-    const LV2_Feature touch{LV2_UI__touch, &touch_};
-    const LV2_Feature resize{LV2_UI__resize, &resize_};
-    const LV2_Feature* features[] = {&parent, &portMap, &touch, &resize, nullptr};
-    ui_ = descriptor_->instantiate(descriptor_, "urn:corvane:halvorn-dynamics", "/nowhere", &Lv2Ui::write, this,
-                                   &widget_, features);
-    ASSERT_NE(ui_, nullptr);
+    handle_ = instantiate({}, &widget_);
+    ASSERT_NE(handle_, nullptr);
     person_ = std::make_unique<Person>(::Window(reinterpret_cast<std::uintptr_t>(platform::hostWindowHandle(window_))));
     ASSERT_TRUE(idleUntil([&] { return !shown().empty(); }));
   }
 
   void TearDown() override {
     person_.reset();
-    if (ui_) descriptor_->cleanup(ui_);
+    if (handle_) descriptor_->cleanup(handle_);
     if (window_) platform::closeHostWindow(window_);
     if (library_) platform::closeLibrary(library_);
+  }
+
+  // An editor given every feature it knows but those left out.
+  LV2UI_Handle instantiate(const std::vector<std::string>& leftOut, LV2UI_Widget* widget) {
+    const LV2_Feature parent{LV2_UI__parent, platform::hostWindowHandle(window_)};
+    const LV2_Feature portMap{LV2_UI__portMap, &portMap_};
+    const LV2_Feature touch{LV2_UI__touch, &touch_};
+    const LV2_Feature resize{LV2_UI__resize, &resize_};
+    // A promise of the host's, to call the idle interface; it carries no data.
+    const LV2_Feature idle{LV2_UI__idleInterface, nullptr};
+    std::vector<const LV2_Feature*> features;
+    for (const LV2_Feature* f : {&parent, &portMap, &touch, &resize, &idle})
+      if (!contains(leftOut, f->URI)) features.push_back(f);
+    features.push_back(nullptr);
+    return descriptor_->instantiate(descriptor_, HD_LV2_URI, ui_.bundle.c_str(), &Lv2Ui::write, this, widget,
+                                    features.data());
   }
 
   static void write(LV2UI_Controller controller, std::uint32_t port, std::uint32_t size, std::uint32_t format,
@@ -96,10 +177,10 @@ class Lv2Ui : public ::testing::Test {
     static_cast<Lv2Ui*>(controller)->events_.push_back({HostEvent::kWrite, port, value});
   }
 
-  void send(std::int32_t id, float value) { descriptor_->port_event(ui_, portOf(id), sizeof value, 0, &value); }
+  void send(std::int32_t id, float value) { descriptor_->port_event(handle_, portOf(id), sizeof value, 0, &value); }
 
   void idleOnce() {
-    EXPECT_EQ(idle_->idle(ui_), 0);
+    EXPECT_EQ(idle_->idle(handle_), 0);
     platform::pumpHostMessages();
   }
   bool idleUntil(const std::function<bool()>& done) {
@@ -139,6 +220,7 @@ class Lv2Ui : public ::testing::Test {
     return instance.drawn();
   }
 
+  BundleUi ui_;
   void* library_ = nullptr;
   const LV2UI_Descriptor* descriptor_ = nullptr;
   const LV2UI_Idle_Interface* idle_ = nullptr;
@@ -146,7 +228,7 @@ class Lv2Ui : public ::testing::Test {
   LV2UI_Port_Map portMap_{};
   LV2UI_Touch touch_{};
   LV2UI_Resize resize_{};
-  LV2UI_Handle ui_ = nullptr;
+  LV2UI_Handle handle_ = nullptr;
   LV2UI_Widget widget_ = nullptr;
   std::pair<int, int> size_{0, 0};
   std::vector<HostEvent> events_;
@@ -167,6 +249,24 @@ TEST_F(Lv2Ui, TheEditorIsAChildOfTheHostsWindowAndAsksForItsSize) {
   EXPECT_EQ(parent, ::Window(reinterpret_cast<std::uintptr_t>(platform::hostWindowHandle(window_))));
 }
 
+// What the description requires the editor cannot do without; what it lists as
+// optional it can.
+TEST_F(Lv2Ui, TheDescriptionRequiresJustTheFeaturesTheEditorCannotDoWithout) {
+  EXPECT_TRUE(contains(ui_.required, LV2_UI__idleInterface)) << "the editor moves only in its idle calls";
+  const struct {
+    const char* feature;
+    bool needed;
+  } cases[] = {{LV2_UI__parent, true}, {LV2_UI__portMap, true}, {LV2_UI__touch, false}, {LV2_UI__resize, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(contains(ui_.required, c.feature), c.needed) << c.feature;
+    EXPECT_EQ(contains(ui_.optional, c.feature), !c.needed) << c.feature;
+    LV2UI_Widget widget = nullptr;
+    LV2UI_Handle handle = instantiate({c.feature}, &widget);
+    EXPECT_EQ(handle != nullptr, !c.needed) << c.feature;
+    if (handle) descriptor_->cleanup(handle);
+  }
+}
+
 // Port events in the parameters' units set the editor exactly as the same
 // values set through the descriptor binding do, meters included.
 TEST_F(Lv2Ui, PortEventsShowWhatTheSameValuesShowInTheOtherBinding) {
@@ -184,6 +284,29 @@ TEST_F(Lv2Ui, PortEventsShowWhatTheSameValuesShowInTheOtherBinding) {
   const Pixels before = shown();
   send(30, -12.0f);
   EXPECT_TRUE(idleUntil([&] { return shown() != before; })) << "the gain reduction did not show";
+}
+
+// The release the processing chose shows on the knob as the other binding shows
+// it, and is not the person's to write back; with the automatic release off
+// the knob shows the person's value again.
+TEST_F(Lv2Ui, TheReleaseInUseShowsWhileTheProcessingChoosesIt) {
+  PluginSettings chosen;
+  chosen.settings = {{"CRelease", "300"}};
+  const Pixels showingChoice = reference(chosen);
+  PluginSettings manual;
+  manual.settings = {{"CAuto", "0"}};
+  const Pixels showingPersons = reference(manual);
+
+  const float inUse = 300.0f;
+  descriptor_->port_event(handle_, inUsePortOf(kCompressorReleaseInUse), sizeof inUse, 0, &inUse);
+  EXPECT_TRUE(idleUntil([&] { return shown() == showingChoice; }));
+  send(kCAuto, 0.0f);
+  EXPECT_TRUE(idleUntil([&] { return shown() == showingPersons; }));
+  // Once the switch is off, the processing's choice no longer shows.
+  descriptor_->port_event(handle_, inUsePortOf(kCompressorReleaseInUse), sizeof inUse, 0, &inUse);
+  for (int tick = 0; tick < 5; ++tick) idleOnce();
+  EXPECT_EQ(shown(), showingPersons);
+  EXPECT_TRUE(std::isnan(written(kCRelease))) << written(kCRelease);
 }
 
 TEST_F(Lv2Ui, AClickIsWrittenToThePortsOfTheParametersItChanges) {
