@@ -144,7 +144,7 @@ void Compressor::run(const float* const* in, float* const* out, std::int32_t fra
   std::int32_t w = delay_.writeIndex();
 
   // The block goes in passes: the peak powers of the whole pass first, then
-  // the gain sample by sample, then the delay line and the gain channel by
+  // the gain sample by sample, then the delay line and the gain in one sweep per
   // channel. Each sample is read before any output is written, as the sample
   // loop did, so out may be the same blocks as in.
   float powers[kPassFrames];
@@ -206,8 +206,7 @@ void Compressor::run(const float* const* in, float* const* out, std::int32_t fra
     std::int32_t next = w;
     for (std::int32_t ch = 0; ch < channels; ++ch) {
       float* const y = out[ch] + start;
-      next = delay_.pass(ch, w, in[ch] + start, y, n);
-      applyGain(gains, y, n);
+      next = delay_.pass(ch, w, in[ch] + start, y, n, Gains{gains});
     }
     w = next;
   }

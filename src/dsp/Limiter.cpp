@@ -136,8 +136,8 @@ void Limiter::run(const float* const* in, float* const* out, std::int32_t frames
   std::int32_t w = delay_.writeIndex();
 
   // The block goes in passes: the peak powers of the whole pass first, then
-  // the gain sample by sample, then the delay line, the gain and the clip
-  // channel by channel. Each sample is read before any output is written, as
+  // the gain sample by sample, then the delay line, the gain and the clip in one
+  // sweep per channel. Each sample is read before any output is written, as
   // the sample loop did, so out may be the same blocks as in.
   float powers[kPassFrames];
   double gains[kPassFrames];
@@ -204,8 +204,7 @@ void Limiter::run(const float* const* in, float* const* out, std::int32_t frames
     std::int32_t next = w;
     for (std::int32_t ch = 0; ch < channels; ++ch) {
       float* const y = out[ch] + start;
-      next = delay_.pass(ch, w, in[ch] + start, y, n);
-      applyGainLimited(gains, y, n, ceiling);
+      next = delay_.pass(ch, w, in[ch] + start, y, n, LimitedGains{gains, ceiling});
     }
     w = next;
   }
