@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dsp/DspMath.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -317,24 +319,7 @@ inline void runBiquadPairCascade(const Biquad& c1, BiquadState& s1l, BiquadState
   split(s2, s2l, s2r);
 }
 
-// The same loops built a second time for processors with the three-operand
-// (VEX) encoding of the same instructions, chosen at run time. Without it
-// every product whose operands stay live needs a register copy first; the
-// arithmetic, lane by lane and in its order, is the same, and so are the bits.
-#if defined(__GNUC__)
-#define HD_VEX_CLONE __attribute__((target("avx"), flatten))
-bool hasVex() {
-  static const bool known = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-  }();
-  return known;
-}
-#else
-#define HD_VEX_CLONE
-bool hasVex() { return false; }
-#endif
-
+// The same loops for processors with the three-operand encoding.
 HD_VEX_CLONE void runBiquadPairVex(const Biquad& c, BiquadState& sl, BiquadState& sr, const float* inl,
                                    const float* inr, float* outl, float* outr, int frames) {
   runBiquadPair(c, sl, sr, inl, inr, outl, outr, frames);
@@ -427,12 +412,13 @@ void ButterworthFilter::process(const float* const* in, float* const* out, int f
 void ButterworthFilter::processCascade(ButterworthFilter& first, ButterworthFilter& second, const float* const* in,
                                        float* const* out, int frames) {
 #if defined(__i386__)
-  // With eight vector registers the two filters' histories and coefficients do
-  // not fit at once, and the histories spill inside the loop; one after the
-  // other each filter keeps its history in registers, which is faster there.
-  constexpr bool kOnePass = false;
+  // With eight vector registers and two-operand instructions the two filters'
+  // histories spill inside the loop, and one after the other each filter keeps
+  // its history in registers, which is faster there; with three-operand
+  // instructions the copies go, and both at once are faster again.
+  const bool kOnePass = hasVex();
 #else
-  constexpr bool kOnePass = true;
+  const bool kOnePass = true;
 #endif
   if (!kOnePass || first.coefficientCount_ != 3 || second.coefficientCount_ != 3 || first.sections_ != 1 ||
       second.sections_ != 1 || first.channels_ != second.channels_) {

@@ -14,6 +14,30 @@
 #define HD_NOINLINE
 #endif
 
+namespace dsp {
+
+// A loop built a second time for processors with the three-operand (VEX)
+// encoding of the same SSE instructions, chosen at run time with hasVex():
+// HD_VEX_CLONE on a function that only calls the loop builds the loop into it.
+// Without that encoding, every operation whose operands both stay live needs a
+// register copy first. The arithmetic, lane by lane and in its order, is the
+// same, and so are the bits.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define HD_VEX_CLONE __attribute__((target("avx"), flatten))
+inline bool hasVex() {
+  static const bool known = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+  }();
+  return known;
+}
+#else
+#define HD_VEX_CLONE
+inline bool hasVex() { return false; }
+#endif
+
+}  // namespace dsp
+
 // Conversions shared by every stage. The precision of each formula is part of
 // the sound: keep double where it says double and float where it says float.
 namespace dsp {
