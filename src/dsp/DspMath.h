@@ -21,9 +21,11 @@ namespace dsp {
 // HD_VEX_CLONE on a function that only calls the loop builds the loop into it.
 // Without that encoding, every operation whose operands both stay live needs a
 // register copy first. The arithmetic, lane by lane and in its order, is the
-// same, and so are the bits. The clones keep to 128-bit vectors: the loops are
-// written for them, and a 256-bit register spilled to a stack that the Windows
-// calling convention aligns to 16 bytes only would fault.
+// same, and so are the bits. The first call asks the processor; the stages
+// make it while they are built, so the audio path only reads the answer. The
+// clones keep to 128-bit vectors: the loops are written for them, and a 256-bit
+// register spilled to a stack that the Windows calling convention aligns to 16
+// bytes only would fault.
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define HD_VEX_CLONE __attribute__((target("avx,prefer-vector-width=128"), flatten))
 inline bool hasVex() {
