@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 // Marks the rare branch of a test, so the compiler lays the common path out
 // straight; and a function kept out of the loop that calls it.
@@ -87,6 +88,30 @@ class CoefficientTime {
   mutable float sampleRate_ = 0.0f;
   mutable float milliseconds_ = 0.0f;
   mutable bool known_ = false;
+};
+
+// Values of a function of a whole count within lowest ... highest, each worked
+// out on the count's first use and remembered: the same count gives the same
+// bits, and the exponential behind a value is the costly part, most of all
+// with the Windows C runtime. Storage is made once, in allocate.
+class CountMemo {
+ public:
+  void allocate(std::int32_t lowest, std::int32_t highest) {
+    lowest_ = lowest;
+    values_.assign(static_cast<std::size_t>(highest - lowest + 1), std::nanf(""));
+  }
+
+  // count must lie within lowest ... highest.
+  template <class Compute>
+  float operator()(std::int32_t count, Compute compute) {
+    float& value = values_[static_cast<std::size_t>(count - lowest_)];
+    if (std::isnan(value)) value = compute(count);
+    return value;
+  }
+
+ private:
+  std::vector<float> values_;
+  std::int32_t lowest_ = 0;
 };
 
 // A gain in dB as a linear factor: exp(dB * 0.05 * ln 10).
