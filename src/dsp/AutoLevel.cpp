@@ -129,8 +129,11 @@ void AutoLevel::run(const float* const* in, float* const* out, std::int32_t fram
     w = next;
 
     // The gain moves slowly while the level is above the target power and
-    // almost at once below it; the level changes only on the decimated steps.
+    // almost at once below it; the level changes only on the decimated steps,
+    // and so does the choice of the gain's coefficients.
     bool slowly = level > kTargetPower;
+    float coef = slowly ? slow : fast;
+    float coefStep = slowly ? slowStep : fastStep;
     for (std::int32_t i = 0; i < n; ++i) {
       const float p = powers[i];
       smoothed = terms[i] + weights[i] * smoothed;
@@ -150,13 +153,11 @@ void AutoLevel::run(const float* const* in, float* const* out, std::int32_t fram
           updateCounter = 0;
         }
         slowly = level > kTargetPower;
+        coef = slowly ? slow : fast;
+        coefStep = slowly ? slowStep : fastStep;
       }
       ++counter;
-
-      if (slowly)
-        gain = slowStep * targetGain + slow * gain;
-      else
-        gain = fastStep * targetGain + fast * gain;
+      gain = coefStep * targetGain + coef * gain;
 
 #pragma GCC unroll 2
       for (std::int32_t ch = 0; ch < channels; ++ch) {

@@ -58,15 +58,6 @@ inline void dropWild(float* x, int frames, float bound) {
   for (; i < frames; ++i) x[i] = std::fabs(x[i]) <= bound ? x[i] : 0.0f;
 }
 
-// y[i] = g[i] * y[i].
-inline void applyGain(const float* g, float* y, int frames) {
-  int i = 0;
-#if defined(__SSE2__)
-  for (; i + 4 <= frames; i += 4) _mm_storeu_ps(y + i, _mm_mul_ps(_mm_loadu_ps(g + i), _mm_loadu_ps(y + i)));
-#endif
-  for (; i < frames; ++i) y[i] = g[i] * y[i];
-}
-
 // y[i] = g[i] * x[i]; y may be x.
 inline void applyGain(const float* g, const float* x, float* y, int frames) {
   int i = 0;
@@ -76,30 +67,37 @@ inline void applyGain(const float* g, const float* x, float* y, int frames) {
   for (; i < frames; ++i) y[i] = g[i] * x[i];
 }
 
-// y[i] = g[i] * y[i] formed in double precision and rounded to a float, then
-// limited to -ceiling ... ceiling; the ceiling is never negative, so the two
-// limits can be applied one after the other: "y > c ? c : y" is minps with c
-// first, "y < -c ? -c : y" maxps with -c first, a sample that is not a number
-// passing both unchanged.
-inline void applyGainLimited(const double* g, float* y, int frames, float ceiling) {
-  int i = 0;
+// Gains as operations on one sample v or on four at out[i] ... out[i + 3], for
+// the delay line's pass. LimitedGains forms g[i] * v in double precision,
+// rounds it to a float and limits it to -ceiling ... ceiling; the ceiling is
+// never negative, so the two limits can be applied one after the other:
+// "y > c ? c : y" is minps with c first, "y < -c ? -c : y" maxps with -c
+// first, a sample that is not a number passing both unchanged.
+struct Gains {
+  const float* g;
+  float operator()(float v, int i) const { return g[i] * v; }
 #if defined(__SSE2__)
-  const __m128 high = _mm_set1_ps(ceiling);
-  const __m128 low = _mm_set1_ps(-ceiling);
-  for (; i + 4 <= frames; i += 4) {
-    const __m128 x = _mm_loadu_ps(y + i);
+  __m128 operator()(__m128 v, int i) const { return _mm_mul_ps(_mm_loadu_ps(g + i), v); }
+#endif
+};
+
+struct LimitedGains {
+  const double* g;
+  float ceiling;
+  float operator()(float y, int i) const {
+    float v = static_cast<float>(g[i] * static_cast<double>(y));
+    v = v > ceiling ? ceiling : v;
+    v = v < -ceiling ? -ceiling : v;
+    return v;
+  }
+#if defined(__SSE2__)
+  __m128 operator()(__m128 x, int i) const {
     const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_loadu_pd(g + i), _mm_cvtps_pd(x)));
     const __m128 hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_loadu_pd(g + i + 2), _mm_cvtps_pd(_mm_movehl_ps(x, x))));
     const __m128 v = _mm_movelh_ps(lo, hi);
-    _mm_storeu_ps(y + i, _mm_max_ps(low, _mm_min_ps(high, v)));
+    return _mm_max_ps(_mm_set1_ps(-ceiling), _mm_min_ps(_mm_set1_ps(ceiling), v));
   }
 #endif
-  for (; i < frames; ++i) {
-    float v = static_cast<float>(g[i] * static_cast<double>(y[i]));
-    v = v > ceiling ? ceiling : v;
-    v = v < -ceiling ? -ceiling : v;
-    y[i] = v;
-  }
-}
+};
 
 }  // namespace dsp

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dsp/DspMath.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -81,6 +83,9 @@ ButterworthFilter::ButterworthFilter(int channels, double sampleRate, int type, 
   coefficients_.assign(static_cast<std::size_t>(sections_), Section{});
   history_.assign(static_cast<std::size_t>(channels_) * static_cast<std::size_t>(sections_), History{});
   design(type, f1, f2);
+  // The run-time choice of loops is made once, here, and not on the first
+  // block of audio.
+  hasVex();
 }
 
 ButterworthFilter::~ButterworthFilter() = default;
@@ -250,27 +255,83 @@ inline void storePair(__m128 y, float* l, float* r, int i) {
   _mm_store_ss(r + i, _mm_shuffle_ps(y, y, 1));
 }
 
-void runBiquadPair(const Biquad& c, BiquadState& sl, BiquadState& sr, const float* inl, const float* inr,
+// Frames i to i + 3 of two channels as four such pairs, and back: four frames
+// go in two loads and two stores per channel, with the samples rearranged in
+// registers instead of one by one. Every frame is read before any is written,
+// so out may be in.
+inline void loadPairs(const float* l, const float* r, int i, __m128d x[4]) {
+  const __m128 left = _mm_loadu_ps(l + i);
+  const __m128 right = _mm_loadu_ps(r + i);
+  const __m128 first = _mm_unpacklo_ps(left, right);
+  const __m128 second = _mm_unpackhi_ps(left, right);
+  x[0] = _mm_cvtps_pd(first);
+  x[1] = _mm_cvtps_pd(_mm_movehl_ps(first, first));
+  x[2] = _mm_cvtps_pd(second);
+  x[3] = _mm_cvtps_pd(_mm_movehl_ps(second, second));
+}
+
+// y[k] holds frame i + k of both channels in its two low lanes.
+inline void storePairs(const __m128 y[4], float* l, float* r, int i) {
+  const __m128 first = _mm_movelh_ps(y[0], y[1]);
+  const __m128 second = _mm_movelh_ps(y[2], y[3]);
+  _mm_storeu_ps(l + i, _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+  _mm_storeu_ps(r + i, _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+inline void runBiquadPair(const Biquad& c, BiquadState& sl, BiquadState& sr, const float* inl, const float* inr,
                    float* outl, float* outr, int frames) {
   const BiquadPair cp = pairOf(c);
   BiquadPairState s = pairOf(sl, sr);
-  for (int i = 0; i < frames; ++i) storePair(_mm_cvtpd_ps(step(cp, s, loadPair(inl, inr, i))), outl, outr, i);
+  int i = 0;
+  for (; i + 4 <= frames; i += 4) {
+    __m128d x[4];
+    loadPairs(inl, inr, i, x);
+    __m128 y[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) y[k] = _mm_cvtpd_ps(step(cp, s, x[k]));
+    storePairs(y, outl, outr, i);
+  }
+  for (; i < frames; ++i) storePair(_mm_cvtpd_ps(step(cp, s, loadPair(inl, inr, i))), outl, outr, i);
   split(s, sl, sr);
 }
 
-void runBiquadPairCascade(const Biquad& c1, BiquadState& s1l, BiquadState& s1r, const Biquad& c2,
+inline void runBiquadPairCascade(const Biquad& c1, BiquadState& s1l, BiquadState& s1r, const Biquad& c2,
                           BiquadState& s2l, BiquadState& s2r, const float* inl, const float* inr, float* outl,
                           float* outr, int frames) {
   const BiquadPair cp1 = pairOf(c1);
   const BiquadPair cp2 = pairOf(c2);
   BiquadPairState s1 = pairOf(s1l, s1r);
   BiquadPairState s2 = pairOf(s2l, s2r);
-  for (int i = 0; i < frames; ++i) {
+  int i = 0;
+  for (; i + 4 <= frames; i += 4) {
+    __m128d x[4];
+    loadPairs(inl, inr, i, x);
+    __m128 y[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      const __m128d u = _mm_cvtps_pd(_mm_cvtpd_ps(step(cp1, s1, x[k])));
+      y[k] = _mm_cvtpd_ps(step(cp2, s2, u));
+    }
+    storePairs(y, outl, outr, i);
+  }
+  for (; i < frames; ++i) {
     const __m128d u = _mm_cvtps_pd(_mm_cvtpd_ps(step(cp1, s1, loadPair(inl, inr, i))));
     storePair(_mm_cvtpd_ps(step(cp2, s2, u)), outl, outr, i);
   }
   split(s1, s1l, s1r);
   split(s2, s2l, s2r);
+}
+
+// The same loops for processors with the three-operand encoding.
+HD_VEX_CLONE void runBiquadPairVex(const Biquad& c, BiquadState& sl, BiquadState& sr, const float* inl,
+                                   const float* inr, float* outl, float* outr, int frames) {
+  runBiquadPair(c, sl, sr, inl, inr, outl, outr, frames);
+}
+
+HD_VEX_CLONE void runBiquadPairCascadeVex(const Biquad& c1, BiquadState& s1l, BiquadState& s1r, const Biquad& c2,
+                                          BiquadState& s2l, BiquadState& s2r, const float* inl, const float* inr,
+                                          float* outl, float* outr, int frames) {
+  runBiquadPairCascade(c1, s1l, s1r, c2, s2l, s2r, inl, inr, outl, outr, frames);
 }
 #endif
 
@@ -334,7 +395,10 @@ void ButterworthFilter::process(const float* const* in, float* const* out, int f
       History& hl = history(ch, k);
       History& hr = history(ch + 1, k);
       BiquadState sl = load(hl.x, hl.y), sr = load(hr.x, hr.y);
-      runBiquadPair(c, sl, sr, source[ch], source[ch + 1], out[ch], out[ch + 1], frames);
+      if (hasVex())
+        runBiquadPairVex(c, sl, sr, source[ch], source[ch + 1], out[ch], out[ch + 1], frames);
+      else
+        runBiquadPair(c, sl, sr, source[ch], source[ch + 1], out[ch], out[ch + 1], frames);
       store(sl, hl.x, hl.y);
       store(sr, hr.x, hr.y);
     }
@@ -351,12 +415,13 @@ void ButterworthFilter::process(const float* const* in, float* const* out, int f
 void ButterworthFilter::processCascade(ButterworthFilter& first, ButterworthFilter& second, const float* const* in,
                                        float* const* out, int frames) {
 #if defined(__i386__)
-  // With eight vector registers the two filters' histories and coefficients do
-  // not fit at once, and the histories spill inside the loop; one after the
-  // other each filter keeps its history in registers, which is faster there.
-  constexpr bool kOnePass = false;
+  // With eight vector registers and two-operand instructions the two filters'
+  // histories spill inside the loop, and one after the other each filter keeps
+  // its history in registers, which is faster there; with three-operand
+  // instructions the copies go, and both at once are faster again.
+  const bool kOnePass = hasVex();
 #else
-  constexpr bool kOnePass = true;
+  const bool kOnePass = true;
 #endif
   if (!kOnePass || first.coefficientCount_ != 3 || second.coefficientCount_ != 3 || first.sections_ != 1 ||
       second.sections_ != 1 || first.channels_ != second.channels_) {
@@ -377,7 +442,10 @@ void ButterworthFilter::processCascade(ButterworthFilter& first, ButterworthFilt
     History& h2r = second.history(ch + 1, 0);
     BiquadState s1l = load(h1l.x, h1l.y), s1r = load(h1r.x, h1r.y);
     BiquadState s2l = load(h2l.x, h2l.y), s2r = load(h2r.x, h2r.y);
-    runBiquadPairCascade(c1, s1l, s1r, c2, s2l, s2r, in[ch], in[ch + 1], out[ch], out[ch + 1], frames);
+    if (hasVex())
+      runBiquadPairCascadeVex(c1, s1l, s1r, c2, s2l, s2r, in[ch], in[ch + 1], out[ch], out[ch + 1], frames);
+    else
+      runBiquadPairCascade(c1, s1l, s1r, c2, s2l, s2r, in[ch], in[ch + 1], out[ch], out[ch + 1], frames);
     store(s1l, h1l.x, h1l.y);
     store(s1r, h1r.x, h1r.y);
     store(s2l, h2l.x, h2l.y);

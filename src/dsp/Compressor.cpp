@@ -22,6 +22,7 @@ Compressor::Compressor(std::int32_t channels, float sampleRate, float attackMill
       releaseCoef_(timeCoefficient(releaseMilliseconds, sampleRate)),
       unityTarget_(static_cast<float>(std::exp(0.0 * 0.05 * 2.30258509299))) {
   selectRoutine<true>();
+  releaseMemo_.allocate(kFewestOverLevels, kMostOverLevels);
   detector_.configure(sampleRate, decimation, mix);
   setThreshold(-20.0f);
   delay_.allocate(channels, sampleRate, 0.002f);
@@ -99,9 +100,11 @@ float Compressor::gainMeterDb() const {
 namespace {
 
 // The automatic release coefficient for a count of levels over the threshold.
-HD_NOINLINE float automaticRelease(std::int32_t overCount, float sampleRate) {
+HD_NOINLINE float automaticRelease(std::int32_t overCount, float sampleRate, CountMemo& memo) {
   overCount = std::clamp(overCount, kFewestOverLevels, kMostOverLevels);
-  return timeCoefficient(static_cast<float>(overCount) * kReleasePerOverLevel, sampleRate);
+  return memo(overCount, [sampleRate](std::int32_t count) {
+    return timeCoefficient(static_cast<float>(count) * kReleasePerOverLevel, sampleRate);
+  });
 }
 
 }  // namespace
@@ -144,7 +147,7 @@ void Compressor::run(const float* const* in, float* const* out, std::int32_t fra
   std::int32_t w = delay_.writeIndex();
 
   // The block goes in passes: the peak powers of the whole pass first, then
-  // the gain sample by sample, then the delay line and the gain channel by
+  // the gain sample by sample, then the delay line and the gain in one sweep per
   // channel. Each sample is read before any output is written, as the sample
   // loop did, so out may be the same blocks as in.
   float powers[kPassFrames];
@@ -195,7 +198,7 @@ void Compressor::run(const float* const* in, float* const* out, std::int32_t fra
         // The hold has just begun, or a level went over the threshold during it:
         // the release time follows how long the signal stayed loud.
         if (kAutomatic && HD_UNLIKELY(overCount > 0)) {
-          release = automaticRelease(overCount, sampleRate);
+          release = automaticRelease(overCount, sampleRate, releaseMemo_);
           releaseStep = 1.0f - release;
           overCount = 0;
         }
@@ -206,8 +209,7 @@ void Compressor::run(const float* const* in, float* const* out, std::int32_t fra
     std::int32_t next = w;
     for (std::int32_t ch = 0; ch < channels; ++ch) {
       float* const y = out[ch] + start;
-      next = delay_.pass(ch, w, in[ch] + start, y, n);
-      applyGain(gains, y, n);
+      next = delay_.pass(ch, w, in[ch] + start, y, n, Gains{gains});
     }
     w = next;
   }

@@ -71,6 +71,8 @@ class Compressor {
   std::int32_t channels_;
   float sampleRate_;
   CoefficientTime releaseTime_;
+  // The automatic release coefficients by count.
+  CountMemo releaseMemo_;
   float attackCoef_;
   float releaseCoef_;
   LevelDetector detector_;

@@ -72,7 +72,15 @@ class DelayLine {
   // slot w, and w moves on, exactly as exchange and advance do. out may be x.
   // Answers the write index after the last step; every channel of a block
   // starts from the same index.
-  int pass(int ch, int w, const float* x, float* out, int frames) {
+  int pass(int ch, int w, const float* x, float* out, int frames) { return pass(ch, w, x, out, frames, Unchanged{}); }
+
+  // pass, with each delayed sample put through op on its way out: op(v, i)
+  // answers what goes to out[i] for the sample v, and op takes four samples at
+  // out[i] ... out[i + 3] at once as well, so that the line and a gain go in
+  // one sweep. op comes by value: a copy of its own cannot be changed by the
+  // stores to out, so its pointer and constants stay in registers.
+  template <class Op>
+  int pass(int ch, int w, const float* x, float* out, int frames, Op op) {
     float* const b = channel(ch);
     const int last = length_ - 1;
     int i = 0;
@@ -83,7 +91,7 @@ class DelayLine {
         const int r = next(w);
         const float v = x[i];
         b[w] = v;
-        out[i] = b[r];
+        out[i] = op(b[r], i);
         w = r;
         ++i;
         continue;
@@ -100,14 +108,14 @@ class DelayLine {
         const __m128 delayed = _mm_loadu_ps(src + k);
         const __m128 v = _mm_loadu_ps(x + i + k);
         _mm_storeu_ps(dst + k, v);
-        _mm_storeu_ps(out + i + k, delayed);
+        _mm_storeu_ps(out + i + k, op(delayed, i + k));
       }
 #endif
       for (; k < run; ++k) {
         const float delayed = src[k];
         const float v = x[i + k];
         dst[k] = v;
-        out[i + k] = delayed;
+        out[i + k] = op(delayed, i + k);
       }
       i += run;
       w += run;
@@ -119,6 +127,13 @@ class DelayLine {
   int writeIndex() const { return write_; }
 
  private:
+  struct Unchanged {
+    float operator()(float v, int) const { return v; }
+#if defined(__SSE2__)
+    __m128 operator()(__m128 v, int) const { return v; }
+#endif
+  };
+
   std::vector<float> buffer_;
   int length_ = 0;
   int write_ = 0;

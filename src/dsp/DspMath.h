@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 // Marks the rare branch of a test, so the compiler lays the common path out
 // straight; and a function kept out of the loop that calls it.
@@ -13,6 +14,34 @@
 #define HD_UNLIKELY(condition) (condition)
 #define HD_NOINLINE
 #endif
+
+namespace dsp {
+
+// A loop built a second time for processors with the three-operand (VEX)
+// encoding of the same SSE instructions, chosen at run time with hasVex():
+// HD_VEX_CLONE on a function that only calls the loop builds the loop into it.
+// Without that encoding, every operation whose operands both stay live needs a
+// register copy first. The arithmetic, lane by lane and in its order, is the
+// same, and so are the bits. The first call asks the processor; the stages
+// make it while they are built, so the audio path only reads the answer. The
+// clones keep to 128-bit vectors: the loops are written for them, and a 256-bit
+// register spilled to a stack that the Windows calling convention aligns to 16
+// bytes only would fault.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define HD_VEX_CLONE __attribute__((target("avx,prefer-vector-width=128"), flatten))
+inline bool hasVex() {
+  static const bool known = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+  }();
+  return known;
+}
+#else
+#define HD_VEX_CLONE
+inline bool hasVex() { return false; }
+#endif
+
+}  // namespace dsp
 
 // Conversions shared by every stage. The precision of each formula is part of
 // the sound: keep double where it says double and float where it says float.
@@ -59,6 +88,30 @@ class CoefficientTime {
   mutable float sampleRate_ = 0.0f;
   mutable float milliseconds_ = 0.0f;
   mutable bool known_ = false;
+};
+
+// Values of a function of a whole count within lowest ... highest, each worked
+// out on the count's first use and remembered: the same count gives the same
+// bits, and the exponential behind a value is the costly part, most of all
+// with the Windows C runtime. Storage is made once, in allocate.
+class CountMemo {
+ public:
+  void allocate(std::int32_t lowest, std::int32_t highest) {
+    lowest_ = lowest;
+    values_.assign(static_cast<std::size_t>(highest - lowest + 1), std::nanf(""));
+  }
+
+  // count must lie within lowest ... highest.
+  template <class Compute>
+  float operator()(std::int32_t count, Compute compute) {
+    float& value = values_[static_cast<std::size_t>(count - lowest_)];
+    if (std::isnan(value)) value = compute(count);
+    return value;
+  }
+
+ private:
+  std::vector<float> values_;
+  std::int32_t lowest_ = 0;
 };
 
 // A gain in dB as a linear factor: exp(dB * 0.05 * ln 10).

@@ -140,8 +140,8 @@ void Gate::run(const float* const* audio, float* const* out, const float* const*
   int w = delay_.writeIndex();
 
   // The block goes in passes: the key's peak powers of the whole pass first,
-  // then the gain sample by sample, then the delay line and the gain channel
-  // by channel. Each sample reads the key before any output is written, as the
+  // then the gain sample by sample, then the delay line and the gain in one sweep
+  // per channel. Each sample reads the key before any output is written, as the
   // sample loop did, so out may still be the key's or the audio's blocks.
   float powers[kPassFrames];
   float gains[kPassFrames];
@@ -207,8 +207,7 @@ void Gate::run(const float* const* audio, float* const* out, const float* const*
       const float* const x = audio[ch] + start;
       float* const y = out[ch] + start;
       if (routine == kLookAhead) {
-        next = delay_.pass(ch, w, x, y, n);
-        applyGain(gains, y, n);
+        next = delay_.pass(ch, w, x, y, n, Gains{gains});
       } else if (routine == kPlain) {
         // The gain acts on the sample going into the line.
         applyGain(gains, x, y, n);

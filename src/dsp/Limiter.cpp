@@ -27,6 +27,7 @@ Limiter::Limiter(std::int32_t channels, float sampleRate, float releaseMilliseco
       releaseCoef_(timeCoefficient(releaseMilliseconds, sampleRate)),
       unityTarget_(std::exp(static_cast<double>(0.0f) * 0.05 * 2.30258509299)) {
   selectRoutine<true>();
+  releaseMemo_.allocate(kAutoCountMin, kAutoCountMax);
   delay_.allocate(channels, sampleRate, kLookAheadSeconds);
   holdSamples_ = delay_.length();
   // A ramp takes L - 2 samples, one less than the delay, so the peak that set
@@ -96,11 +97,13 @@ std::int32_t Limiter::takeActiveFlag() {
 namespace {
 
 // The automatic release coefficient for a count of samples of wanted limiting.
-HD_NOINLINE float automaticRelease(std::int32_t autoCount, float sampleRate) {
+HD_NOINLINE float automaticRelease(std::int32_t autoCount, float sampleRate, CountMemo& memo) {
   if (autoCount < kAutoCountMin) autoCount = kAutoCountMin;
   if (autoCount > kAutoCountMax) autoCount = kAutoCountMax;
-  return static_cast<float>(std::exp(
-      -1000.0 / (static_cast<double>(autoCount) * static_cast<double>(sampleRate) * kAutoMillisecondsPerCount)));
+  return memo(autoCount, [sampleRate](std::int32_t count) {
+    return static_cast<float>(std::exp(
+        -1000.0 / (static_cast<double>(count) * static_cast<double>(sampleRate) * kAutoMillisecondsPerCount)));
+  });
 }
 
 }  // namespace
@@ -136,8 +139,8 @@ void Limiter::run(const float* const* in, float* const* out, std::int32_t frames
   std::int32_t w = delay_.writeIndex();
 
   // The block goes in passes: the peak powers of the whole pass first, then
-  // the gain sample by sample, then the delay line, the gain and the clip
-  // channel by channel. Each sample is read before any output is written, as
+  // the gain sample by sample, then the delay line, the gain and the clip in one
+  // sweep per channel. Each sample is read before any output is written, as
   // the sample loop did, so out may be the same blocks as in.
   float powers[kPassFrames];
   double gains[kPassFrames];
@@ -186,7 +189,7 @@ void Limiter::run(const float* const* in, float* const* out, std::int32_t frames
           // The automatic release time is fixed at the first sample of each hold.
           if constexpr (kAutomatic) {
             if (autoCount > 0) {
-              releaseCoef = automaticRelease(autoCount, sampleRate);
+              releaseCoef = automaticRelease(autoCount, sampleRate, releaseMemo_);
               releaseRest = 1.0f - releaseCoef;
               releaseWeight = static_cast<double>(releaseCoef);
               releaseRestWeight = static_cast<double>(releaseRest);
@@ -204,8 +207,7 @@ void Limiter::run(const float* const* in, float* const* out, std::int32_t frames
     std::int32_t next = w;
     for (std::int32_t ch = 0; ch < channels; ++ch) {
       float* const y = out[ch] + start;
-      next = delay_.pass(ch, w, in[ch] + start, y, n);
-      applyGainLimited(gains, y, n, ceiling);
+      next = delay_.pass(ch, w, in[ch] + start, y, n, LimitedGains{gains, ceiling});
     }
     w = next;
   }

@@ -58,6 +58,8 @@ class Limiter {
   std::int32_t channels_;
   float sampleRate_;
   CoefficientTime releaseTime_;
+  // The automatic release coefficients by count.
+  CountMemo releaseMemo_;
   float releaseCoef_;
   // The target gain of no change, exactly as the peak's exponential gives it,
   // for peaks certainly below the threshold.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dsp/DspMath.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -39,6 +41,9 @@ inline float shapeSigned(float x, float scaleLow, float slope, float outLow) {
 
 SoftClipper::SoftClipper(std::int32_t channels)
     : channels_(channels), inputScale_(RangeMap::kLinear, 0.0f, kClipInput, 0.0f, 1.0f) {
+  // The run-time choice of loops is made once, here, and not on the first
+  // block of audio.
+  hasVex();
   reset();
 }
 
@@ -98,18 +103,18 @@ struct Shape4 {
 }  // namespace
 #endif
 
-void SoftClipper::process(const float* const* in, float* const* out, std::int32_t frames) {
-  // An empty block has no peak; measuring it would report the start values.
-  if (frames <= 0) return;
-  const float scaleLow = inputScale_.inLow();
-  const float slope = inputScale_.slope();
-  const float outLow = inputScale_.outLow();
+namespace {
+
+// The curve over every channel's block, with the largest and smallest output
+// of channel 0 in largest and smallest.
+inline void shapeBlocks(const float* const* in, float* const* out, std::int32_t channels, std::int32_t frames,
+                        float scaleLow, float slope, float outLow, float& largest, float& smallest) {
   // The largest and smallest output of channel 0, taken while it is written.
   // Which of two equal values is kept can differ from a separate pass in the
   // sign of a zero only, and the peak below is a magnitude.
   float mx = -1000000.0f;
   float mn = 10000000.0f;
-  for (std::int32_t ch = 0; ch < channels_; ++ch) {
+  for (std::int32_t ch = 0; ch < channels; ++ch) {
     const float* x = in[ch];
     float* y = out[ch];
     std::int32_t i = 0;
@@ -141,6 +146,30 @@ void SoftClipper::process(const float* const* in, float* const* out, std::int32_
       }
     }
   }
+
+  largest = mx;
+  smallest = mn;
+}
+
+HD_VEX_CLONE void shapeBlocksVex(const float* const* in, float* const* out, std::int32_t channels,
+                                 std::int32_t frames, float scaleLow, float slope, float outLow, float& mx,
+                                 float& mn) {
+  shapeBlocks(in, out, channels, frames, scaleLow, slope, outLow, mx, mn);
+}
+
+}  // namespace
+
+void SoftClipper::process(const float* const* in, float* const* out, std::int32_t frames) {
+  // An empty block has no peak; measuring it would report the start values.
+  if (frames <= 0) return;
+  const float scaleLow = inputScale_.inLow();
+  const float slope = inputScale_.slope();
+  const float outLow = inputScale_.outLow();
+  float mx, mn;
+  if (hasVex())
+    shapeBlocksVex(in, out, channels_, frames, scaleLow, slope, outLow, mx, mn);
+  else
+    shapeBlocks(in, out, channels_, frames, scaleLow, slope, outLow, mx, mn);
 
   // The magnitude in both cases: a block of one constant negative value has
   // mx == mn < 0 and must still show its size.
