@@ -9,6 +9,7 @@
 #include "gui/ControlListener.h"
 #include "gui/TextEntryField.h"
 #include "platform/Graphics.h"
+#include "platform/System.h"
 #include "shell/EditorCore.h"
 #ifndef _WIN32
 #include "platform/headless/HeadlessGraphics.h"
@@ -273,7 +274,11 @@ TEST_F(TextEntryFieldTest, TheBoxIsDrawnInTheFieldsColoursWithABrushTheFieldGive
   addField("9");
   clickField();
   WindowHandle box = field->editWindow();
-  pumpPaints();
+  // The box asks for its colours when it first paints, which under a busy
+  // window system may come a moment after it was shown.
+  for (int tries = 0; tries < 200 && !field->editBoxBrush(); ++tries) {
+    if (pumpPaints() == 0) platform::sleepMilliseconds(10);
+  }
   DrawObject brush = field->editBoxBrush();
   ASSERT_NE(brush, nullptr);
   DrawContext context = windowDrawContext(box);
