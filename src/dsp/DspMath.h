@@ -26,8 +26,9 @@ namespace dsp {
 // make it while they are built, so the audio path only reads the answer. The
 // clones keep to 128-bit vectors: the loops are written for them, and a 256-bit
 // register spilled to a stack that the Windows calling convention aligns to 16
-// bytes only would fault.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// bytes only would fault. Clang cannot be held to 128 bits this way, so its
+// builds keep the one loop.
+#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
 #define HD_VEX_CLONE __attribute__((target("avx,prefer-vector-width=128"), flatten))
 inline bool hasVex() {
   static const bool known = [] {

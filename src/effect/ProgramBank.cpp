@@ -35,9 +35,14 @@ ProgramBank::ProgramBank(const ParameterStore& store) : store_(&store) {
 }
 
 void ProgramBank::setName(std::int32_t program, const char* text) {
+  // Cut to the field, terminated, and the rest of the field cleared, so that a
+  // block holds no stale bytes of an older name.
   char* target = name(program);
-  std::strncpy(target, text ? text : "", kNameSize - 1);
-  target[kNameSize - 1] = '\0';
+  const char* source = text ? text : "";
+  std::size_t length = 0;
+  while (length < kNameSize - 1 && source[length] != '\0') ++length;
+  std::memcpy(target, source, length);
+  std::memset(target + length, 0, kNameSize - length);
 }
 
 void ProgramBank::setInitialName(std::int32_t program) {

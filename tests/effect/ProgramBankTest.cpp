@@ -174,6 +174,7 @@ TEST(ProgramBank, ByteOrderOfLoadedBlocks) {
 TEST(ProgramBank, AChunksNameIsCutToItsField) {
   Instance in;
   Bytes program = in.chunk(true);
+  ASSERT_EQ(program.size(), 556u);
   std::fill_n(program.begin() + kNameOffset, 32, 'A');  // no terminator
   in.load(program, true);
   Bytes bank = in.chunk(false);
