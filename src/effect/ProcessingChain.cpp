@@ -166,7 +166,6 @@ void ProcessingChain::applyParameters(ParameterStore& store) {
   const std::int32_t changed = store.changedCount();
   if (changed <= 0 || onlyLeftAlone(store, changed)) return;
 
-
   if (store.isChanged(kParamAGOn)) {
     gateOn_ = take(store, kParamAGOn);
     gate_.restart();
@@ -279,7 +278,6 @@ void ProcessingChain::applyParameters(ParameterStore& store) {
 }
 
 void ProcessingChain::updateMeters(ParameterStore& store) {
-  
   store.setValueSilently(kParamAGVu, gate_.state());
   if (thresholdWriteBack_ != 0) {
     store.setValueSilently(kParamAGThresh, gateThreshold_);
