@@ -46,6 +46,14 @@ void AutoLevel::restart() {
 
 void AutoLevel::process(const float* const* in, float* const* out, std::int32_t frames) {
   // Mono and stereo get loops of their own, with the channel loops unrolled.
+  if (vex_) {
+    switch (channels_) {
+      case 1: runVex<1>(in, out, frames); break;
+      case 2: runVex<2>(in, out, frames); break;
+      default: runVex<0>(in, out, frames); break;
+    }
+    return;
+  }
   switch (channels_) {
     case 1: run<1>(in, out, frames); break;
     case 2: run<2>(in, out, frames); break;
@@ -181,6 +189,11 @@ void AutoLevel::run(const float* const* in, float* const* out, std::int32_t fram
   updateCounter_ = updateCounter;
   targetGain_ = targetGain;
   gain_ = gain;
+}
+
+template <int kChannels>
+HD_VEX_CLONE void AutoLevel::runVex(const float* const* in, float* const* out, std::int32_t frames) {
+  run<kChannels>(in, out, frames);
 }
 
 }  // namespace dsp

@@ -54,6 +54,9 @@ class AutoLevel {
  private:
   template <int kChannels>
   void run(const float* const* in, float* const* out, std::int32_t frames);
+  // run built for processors with the three-operand encoding (see hasVex).
+  template <int kChannels>
+  HD_VEX_CLONE void runVex(const float* const* in, float* const* out, std::int32_t frames);
 
   std::int32_t channels_;
   float sampleRate_;
@@ -68,6 +71,8 @@ class AutoLevel {
   float targetGain_ = 1.0f;
   float gain_ = 1.0f;
   DelayLine delay_;
+  // Whether run is taken in its three-operand build; asked once, here.
+  bool vex_ = hasVex();
 };
 
 }  // namespace dsp

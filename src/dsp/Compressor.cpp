@@ -66,10 +66,11 @@ void Compressor::setAutoRelease(bool on) {
 template <bool kAutomatic>
 void Compressor::selectRoutine() {
   automatic_ = kAutomatic;
+  const bool vex = hasVex();
   switch (channels_) {
-    case 1: routine_ = &Compressor::run<kAutomatic, 1>; break;
-    case 2: routine_ = &Compressor::run<kAutomatic, 2>; break;
-    default: routine_ = &Compressor::run<kAutomatic, 0>; break;
+    case 1: routine_ = vex ? &Compressor::runVex<kAutomatic, 1> : &Compressor::run<kAutomatic, 1>; break;
+    case 2: routine_ = vex ? &Compressor::runVex<kAutomatic, 2> : &Compressor::run<kAutomatic, 2>; break;
+    default: routine_ = vex ? &Compressor::runVex<kAutomatic, 0> : &Compressor::run<kAutomatic, 0>; break;
   }
 }
 
@@ -223,6 +224,11 @@ void Compressor::run(const float* const* in, float* const* out, std::int32_t fra
   gain_ = gain;
   holdCounter_ = holdCounter;
   overCount_ = overCount;
+}
+
+template <bool kAutomatic, int kChannels>
+HD_VEX_CLONE void Compressor::runVex(const float* const* in, float* const* out, std::int32_t frames) {
+  run<kAutomatic, kChannels>(in, out, frames);
 }
 
 }  // namespace dsp

@@ -65,6 +65,9 @@ class Compressor {
  private:
   template <bool kAutomatic, int kChannels>
   void run(const float* const* in, float* const* out, std::int32_t frames);
+  // run built for processors with the three-operand encoding (see hasVex).
+  template <bool kAutomatic, int kChannels>
+  HD_VEX_CLONE void runVex(const float* const* in, float* const* out, std::int32_t frames);
   template <bool kAutomatic>
   void selectRoutine();
 

@@ -66,10 +66,11 @@ void Gate::setListen(bool on) {
 // Mono and stereo get loops of their own, with the channel loops unrolled.
 template <int routine>
 Gate::RoutineFunction Gate::routineFor() const {
+  const bool vex = hasVex();
   switch (channels_) {
-    case 1: return &Gate::run<routine, 1>;
-    case 2: return &Gate::run<routine, 2>;
-    default: return &Gate::run<routine, 0>;
+    case 1: return vex ? &Gate::runVex<routine, 1> : &Gate::run<routine, 1>;
+    case 2: return vex ? &Gate::runVex<routine, 2> : &Gate::run<routine, 2>;
+    default: return vex ? &Gate::runVex<routine, 0> : &Gate::run<routine, 0>;
   }
 }
 
@@ -229,6 +230,11 @@ void Gate::run(const float* const* audio, float* const* out, const float* const*
   previousLevel_ = previous;
   fallRate_ = fall;
   holdCounter_ = held;
+}
+
+template <int routine, int kChannels>
+HD_VEX_CLONE void Gate::runVex(const float* const* audio, float* const* out, const float* const* key, int frames) {
+  run<routine, kChannels>(audio, out, key, frames);
 }
 
 }  // namespace dsp

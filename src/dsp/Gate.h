@@ -55,6 +55,9 @@ class Gate {
 
   template <int routine, int kChannels>
   void run(const float* const* audio, float* const* out, const float* const* key, int frames);
+  // run built for processors with the three-operand encoding (see hasVex).
+  template <int routine, int kChannels>
+  HD_VEX_CLONE void runVex(const float* const* audio, float* const* out, const float* const* key, int frames);
   template <int routine>
   RoutineFunction routineFor() const;
   void selectRoutine();

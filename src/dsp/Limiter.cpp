@@ -61,10 +61,11 @@ void Limiter::setAutoRelease(bool on) {
 // Mono and stereo get loops of their own, with the channel loops unrolled.
 template <bool kAutomatic>
 void Limiter::selectRoutine() {
+  const bool vex = hasVex();
   switch (channels_) {
-    case 1: routine_ = &Limiter::run<kAutomatic, 1>; break;
-    case 2: routine_ = &Limiter::run<kAutomatic, 2>; break;
-    default: routine_ = &Limiter::run<kAutomatic, 0>; break;
+    case 1: routine_ = vex ? &Limiter::runVex<kAutomatic, 1> : &Limiter::run<kAutomatic, 1>; break;
+    case 2: routine_ = vex ? &Limiter::runVex<kAutomatic, 2> : &Limiter::run<kAutomatic, 2>; break;
+    default: routine_ = vex ? &Limiter::runVex<kAutomatic, 0> : &Limiter::run<kAutomatic, 0>; break;
   }
 }
 
@@ -222,6 +223,11 @@ void Limiter::run(const float* const* in, float* const* out, std::int32_t frames
   holdCounter_ = holdCounter;
   active_ = active;
   autoCount_ = autoCount;
+}
+
+template <bool kAutomatic, int kChannels>
+HD_VEX_CLONE void Limiter::runVex(const float* const* in, float* const* out, std::int32_t frames) {
+  run<kAutomatic, kChannels>(in, out, frames);
 }
 
 }  // namespace dsp
