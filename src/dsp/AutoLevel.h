@@ -51,6 +51,13 @@ class AutoLevel {
   float decayFactor() const { return decayFactor_; }
   float threshold() const { return threshold_; }
 
+  std::int32_t channels() const { return channels_; }
+
+  // The loop in parts, for callers that run it together with another
+  // stage's (dsp/AutoLevelPass.h).
+  template <int kChannels>
+  class Pass;
+
  private:
   template <int kChannels>
   void run(const float* const* in, float* const* out, std::int32_t frames);

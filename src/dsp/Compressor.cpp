@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/BlockOps.h"
+#include "dsp/CompressorPass.h"
 
 namespace dsp {
 
@@ -98,132 +99,31 @@ float Compressor::gainMeterDb() const {
   return static_cast<float>(20.0 * std::log10(static_cast<double>(std::min(gain_, 1.0f))));
 }
 
-namespace {
-
 // The automatic release coefficient for a count of levels over the threshold.
-HD_NOINLINE float automaticRelease(std::int32_t overCount, float sampleRate, CountMemo& memo) {
+float Compressor::automaticRelease(std::int32_t overCount) {
   overCount = std::clamp(overCount, kFewestOverLevels, kMostOverLevels);
-  return memo(overCount, [sampleRate](std::int32_t count) {
+  const float sampleRate = sampleRate_;
+  return releaseMemo_(overCount, [sampleRate](std::int32_t count) {
     return timeCoefficient(static_cast<float>(count) * kReleasePerOverLevel, sampleRate);
   });
 }
 
-}  // namespace
-
+// The block goes in passes: the peak powers of the whole pass first, then the
+// gain sample by sample, then the delay line and the gain in one sweep per
+// channel. Each sample is read before any output is written, as the sample
+// loop did, so out may be the same blocks as in.
 template <bool kAutomatic, int kChannels>
 void Compressor::run(const float* const* in, float* const* out, std::int32_t frames) {
-  const std::int32_t channels = kChannels > 0 ? kChannels : channels_;
-  const float threshold = threshold_;
-  const DecibelBounds bounds = thresholdBounds_;
-  const float unityTarget = unityTarget_;
-  const float topReduction = topReduction_;
-  // The curve's map, taken once per block so the loop does not go through the
-  // map's indirect call for every level; the arithmetic is the map's own.
-  const float curveInLow = curve_.inLow();
-  const float curveSlope = curve_.slope();
-  const float curveOutLow = curve_.outLow();
-  const float sampleRate = sampleRate_;
-  const int decimationCount = detector_.decimation();
-  const float smoothing = detector_.smoothing();
-  const float smoothingStep = 1.0f - smoothing;
-  const float mix = detector_.mix();
-  const float mixStep = 1.0f - mix;
-  const float attack = attackCoef_;
-  const float attackStep = 1.0f - attack;
-  float release = releaseCoef_;
-  float releaseStep = 1.0f - release;
-  const float makeUp = makeUp_;
-  const std::int32_t holdSamples = holdSamples_;
-  // The detector's counter holds small whole numbers (it restarts at the
-  // decimation), so it runs as an integer here and goes back exact.
-  int counter = static_cast<int>(detector_.counter());
-  float smoothed = detector_.smoothed();
-  float hold = detector_.hold();
-  float level = level_;
-  double gainChange = gainChange_;
-  float targetGain = targetGain_;
-  float gain = gain_;
-  std::int32_t holdCounter = holdCounter_;
-  std::int32_t overCount = overCount_;
-  std::int32_t w = delay_.writeIndex();
-
-  // The block goes in passes: the peak powers of the whole pass first, then
-  // the gain sample by sample, then the delay line and the gain in one sweep per
-  // channel. Each sample is read before any output is written, as the sample
-  // loop did, so out may be the same blocks as in.
+  Pass<kAutomatic, kChannels> pass(*this);
   float powers[kPassFrames];
   float gains[kPassFrames];
-
   for (std::int32_t start = 0; start < frames; start += kPassFrames) {
     const std::int32_t n = std::min(kPassFrames, frames - start);
-    peakPowers(in, channels, start, n, powers);
-    for (std::int32_t i = 0; i < n; ++i) {
-      // The level detector's steps.
-      const float p = powers[i];
-      smoothed = smoothingStep * p + smoothing * smoothed;
-      hold = p > hold ? p : hold;
-      if (HD_UNLIKELY(counter >= decimationCount)) {
-        level = mix * smoothed + mixStep * hold;
-        hold = kLevelFloor;
-        counter = 0;
-        if (bounds.certainlyBelow(level)) {
-          // Not over the threshold: no gain change, and the target is what the
-          // exponential of no change gives.
-          gainChange = 0.0;
-          targetGain = unityTarget;
-        } else {
-          const float db = powerToDecibels(level);
-          if (db > threshold) {
-            ++overCount;
-            // Above 0 dB the reduction stays at its 0 dB value. At a threshold of
-            // 0 dB the curve's input range is empty, but it is never reached.
-            gainChange = db > 0.0f ? static_cast<double>(topReduction)
-                                   : static_cast<double>((db - curveInLow) * curveSlope + curveOutLow) -
-                                         static_cast<double>(db);
-          } else {
-            gainChange = 0.0;
-          }
-          targetGain = static_cast<float>(std::exp(gainChange * 0.05 * 2.30258509299));
-        }
-      }
-      ++counter;
-
-      if (gain > targetGain) {
-        holdCounter = 0;
-        gain = attackStep * targetGain + attack * gain;
-      } else if (holdCounter >= holdSamples) {
-        gain = releaseStep * targetGain + release * gain;
-        if (kAutomatic) overCount = 0;
-      } else {
-        ++holdCounter;
-        // The hold has just begun, or a level went over the threshold during it:
-        // the release time follows how long the signal stayed loud.
-        if (kAutomatic && HD_UNLIKELY(overCount > 0)) {
-          release = automaticRelease(overCount, sampleRate, releaseMemo_);
-          releaseStep = 1.0f - release;
-          overCount = 0;
-        }
-      }
-      gains[i] = makeUp * gain;
-    }
-
-    std::int32_t next = w;
-    for (std::int32_t ch = 0; ch < channels; ++ch) {
-      float* const y = out[ch] + start;
-      next = delay_.pass(ch, w, in[ch] + start, y, n, Gains{gains});
-    }
-    w = next;
+    pass.prepare(in, start, n, powers);
+    for (std::int32_t i = 0; i < n; ++i) pass.step(powers[i], gains, i);
+    pass.finish(in, out, start, n, gains);
   }
-
-  delay_.advance(w);
-  detector_.setState(static_cast<float>(counter), smoothed, hold);
-  releaseCoef_ = release;
-  level_ = level;
-  gainChange_ = gainChange;
-  targetGain_ = targetGain;
-  gain_ = gain;
-  holdCounter_ = holdCounter;
-  overCount_ = overCount;
+  pass.store();
 }
 
 template <bool kAutomatic, int kChannels>

@@ -50,6 +50,11 @@ class Compressor {
     (this->*routine_)(in, out, frames);
   }
 
+  // The loop in parts, for callers that run it together with another
+  // stage's (dsp/CompressorPass.h).
+  template <bool kAutomatic, int kChannels>
+  class Pass;
+
   float threshold() const { return threshold_; }
   float ratio() const { return ratio_; }
   float topReduction() const { return topReduction_; }
@@ -70,6 +75,7 @@ class Compressor {
   HD_VEX_CLONE void runVex(const float* const* in, float* const* out, std::int32_t frames);
   template <bool kAutomatic>
   void selectRoutine();
+  HD_NOINLINE float automaticRelease(std::int32_t overCount);
 
   std::int32_t channels_;
   float sampleRate_;

@@ -49,8 +49,24 @@ class Gate {
   float releaseCoefficient() const { return releaseCoef_; }
   int holdSamples() const { return holdSamples_; }
 
- private:
+  // What the gain acts on: the audio leaving the look-ahead line (with
+  // prediction), the audio entering it (without), or nothing (listening to
+  // the key).
   enum Routine { kLookAhead, kPlain, kListen };
+  Routine currentRoutine() const { return listen_ != 0 ? kListen : predict_ != 0 ? kLookAhead : kPlain; }
+  int channels() const { return channels_; }
+
+  // The loop in parts, for callers that run it together with another
+  // stage's (dsp/GatePass.h).
+  template <int routine, int kChannels>
+  class Pass;
+
+ private:
+  // Bounds of the automatic release coefficient: about 50.6 ms and 985.6 ms at
+  // 44100 Hz (the floats 0x3F7FE2A4 and 0x3F7FFE7E).
+  static constexpr float kShortestRelease = 0.999552f;
+  static constexpr float kLongestRelease = 0.999977f;
+
   using RoutineFunction = void (Gate::*)(const float* const*, float* const*, const float* const*, int);
 
   template <int routine, int kChannels>

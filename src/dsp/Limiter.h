@@ -43,10 +43,16 @@ class Limiter {
     (this->*routine_)(in, out, frames);
   }
 
+  // The loop in parts, for callers that run it together with another
+  // stage's (dsp/LimiterPass.h).
+  template <bool kAutomatic, int kChannels>
+  class Pass;
+
   float threshold() const { return threshold_; }
   float ceiling() const { return ceiling_; }
   double gain() const { return gain_; }
   double targetGain() const { return targetGain_; }
+  bool autoRelease() const { return automatic_; }
   float releaseCoefficient() const { return releaseCoef_; }
 
  private:
@@ -57,6 +63,7 @@ class Limiter {
   HD_VEX_CLONE void runVex(const float* const* in, float* const* out, std::int32_t frames);
   template <bool kAutomatic>
   void selectRoutine();
+  HD_NOINLINE float automaticRelease(std::int32_t autoCount);
 
   std::int32_t channels_;
   float sampleRate_;
@@ -82,6 +89,8 @@ class Limiter {
   std::int32_t active_ = 0;
   std::int32_t autoCount_ = 0;
   void (Limiter::*routine_)(const float* const*, float* const*, std::int32_t);
+  // Whether the routine in use is an automatic-release one.
+  bool automatic_ = true;
 };
 
 }  // namespace dsp

@@ -1,0 +1,179 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/AutoLevel.h"
+#include "dsp/BlockOps.h"
+#include "dsp/Channels.h"
+
+namespace dsp {
+
+// The auto level's loop in two parts, so that a caller can run its sample
+// steps in one loop with another stage's: prepare takes the detector's input
+// of a pass and sends the pass through the delay line into the output, and
+// step works out the gain of one sample and applies it to the output, where
+// an overload pulls the target down. prepare reads the whole pass before it
+// writes the output, so out may be in. The state lives in the object while it
+// works and goes back to the auto level with store.
+template <int kChannels>
+class AutoLevel::Pass {
+ public:
+  explicit Pass(AutoLevel& a)
+      : a_(a),
+        channels_(kChannels > 0 ? kChannels : a.channels_),
+        slow_(a.slowCoef_),
+        fast_(a.fastCoef_),
+        slowStep_(1.0f - slow_),
+        fastStep_(1.0f - fast_),
+        decay_(a.decayFactor_),
+        threshold_(a.threshold_),
+        decimationCount_(a.detector_.decimation()),
+        mix_(a.detector_.mix()),
+        mixStep_(1.0f - mix_),
+        // The detector's counter holds small whole numbers (it restarts at the
+        // decimation), so it runs as an integer here and goes back exact.
+        counter_(static_cast<int>(a.detector_.counter())),
+        smoothed_(a.detector_.smoothed()),
+        hold_(a.detector_.hold()),
+        level_(a.level_),
+        heldPeak_(a.heldPeak_),
+        updateCounter_(a.updateCounter_),
+        targetGain_(a.targetGain_),
+        gain_(a.gain_),
+        w_(a.delay_.writeIndex()) {}
+
+  // The detector's input for the pass into powers, terms and weights, and the
+  // pass's audio through the delay line into out, which step then works on.
+  HD_ALWAYS_INLINE void prepare(const float* const* in, float* const* out, std::int32_t start, std::int32_t n,
+                                float* powers, float* terms, float* weights) {
+    detectorInput(in, channels_, start, n, a_.detector_.smoothing(), powers, terms, weights);
+    std::int32_t next = w_;
+    for (std::int32_t ch = 0; ch < channels_; ++ch) next = a_.delay_.pass(ch, w_, in[ch] + start, out[ch] + start, n);
+    w_ = next;
+    for (std::int32_t ch = 0; ch < (kChannels > 0 ? kChannels : 1); ++ch) part_[ch] = out[ch] + start;
+    if (kChannels <= 0) out_ = out;
+    start_ = start;
+    // The gain moves slowly while the level is above the target power and
+    // almost at once below it; the level changes only on the decimated steps,
+    // and so does the choice of the gain's coefficients.
+    const bool slowly = level_ > kTargetPower;
+    coef_ = slowly ? slow_ : fast_;
+    coefStep_ = slowly ? slowStep_ : fastStep_;
+  }
+
+  // The gain of sample i of the pass, from the detector's input, applied to
+  // the output.
+  HD_ALWAYS_INLINE void step(const float* powers, const float* terms, const float* weights, std::int32_t i) {
+    const float p = powers[i];
+    smoothed_ = terms[i] + weights[i] * smoothed_;
+    hold_ = p > hold_ ? p : hold_;
+    if (HD_UNLIKELY(counter_ >= decimationCount_)) {
+      level_ = mix_ * smoothed_ + mixStep_ * hold_;
+      hold_ = kLevelFloor;
+      counter_ = 0;
+      if (level_ > heldPeak_)
+        heldPeak_ = level_;
+      else
+        heldPeak_ = heldPeak_ * decay_;
+      ++updateCounter_;
+      // Below the threshold the count stays due, so the next loud step re-aims.
+      if (updateCounter_ >= kReaimSteps && powerToDecibels(level_) > threshold_) {
+        targetGain_ = std::sqrt(kTargetPower / heldPeak_);
+        updateCounter_ = 0;
+      }
+      const bool slowly = level_ > kTargetPower;
+      coef_ = slowly ? slow_ : fast_;
+      coefStep_ = slowly ? slowStep_ : fastStep_;
+    }
+    ++counter_;
+    gain_ = coefStep_ * targetGain_ + coef_ * gain_;
+
+#pragma GCC unroll 2
+    for (std::int32_t ch = 0; ch < channels_; ++ch) {
+      float* const o = kChannels > 0 ? part_[ch] : out_[ch] + start_;
+      const float v = gain_ * o[i];
+      o[i] = v;
+      if (HD_UNLIKELY(std::fabs(v) > 1.0f)) {
+        if (v > 1.0f)
+          targetGain_ = targetGain_ * std::sqrt(kOverloadAim / v);
+        else
+          targetGain_ = targetGain_ * std::sqrt(-kOverloadAim / v);
+      }
+    }
+  }
+
+  void store() const {
+    AutoLevel& a = a_;
+    a.delay_.advance(w_);
+    a.detector_.setState(static_cast<float>(counter_), smoothed_, hold_);
+    a.level_ = level_;
+    a.heldPeak_ = heldPeak_;
+    a.updateCounter_ = updateCounter_;
+    a.targetGain_ = targetGain_;
+    a.gain_ = gain_;
+  }
+
+ private:
+  // An output sample beyond full scale scales the target by sqrt(0.7 / |sample|).
+  static constexpr float kOverloadAim = 0.7f;
+
+  // The detector's input for a pass: the peak powers, and the two terms of the
+  // smoothing step. Only samples whose first channel is positive are
+  // smoothed; for the others the terms are 0 and 1, so that
+  // smoothed = term + weight * smoothed gives back the same value exactly
+  // (0 + 1 * s is s), and for the smoothed ones they are (1 - cs) * p and cs,
+  // the step's own products.
+  static HD_ALWAYS_INLINE void detectorInput(const float* const* x, int channels, int offset, int frames,
+                                             float smoothing, float* powers, float* terms, float* weights) {
+    peakPowers(x, channels, offset, frames, powers);
+    const float smoothingStep = 1.0f - smoothing;
+    const float* const first = x[0] + offset;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 cs = _mm_set1_ps(smoothing);
+    const __m128 step = _mm_set1_ps(smoothingStep);
+    for (; i + 4 <= frames; i += 4) {
+      const __m128 positive = _mm_cmpgt_ps(_mm_loadu_ps(first + i), zero);
+      const __m128 term = _mm_mul_ps(step, _mm_loadu_ps(powers + i));
+      _mm_storeu_ps(terms + i, _mm_and_ps(positive, term));
+      _mm_storeu_ps(weights + i, _mm_or_ps(_mm_and_ps(positive, cs), _mm_andnot_ps(positive, one)));
+    }
+#endif
+    for (; i < frames; ++i) {
+      const bool positive = first[i] > 0.0f;
+      terms[i] = positive ? smoothingStep * powers[i] : 0.0f;
+      weights[i] = positive ? smoothing : 1.0f;
+    }
+  }
+
+  AutoLevel& a_;
+  const std::int32_t channels_;
+  const float slow_;
+  const float fast_;
+  const float slowStep_;
+  const float fastStep_;
+  const float decay_;
+  const float threshold_;
+  const int decimationCount_;
+  const float mix_;
+  const float mixStep_;
+  int counter_;
+  float smoothed_;
+  float hold_;
+  float level_;
+  float heldPeak_;
+  std::int32_t updateCounter_;
+  float targetGain_;
+  float gain_;
+  float coef_ = 0.0f;
+  float coefStep_ = 0.0f;
+  std::int32_t w_;
+  float* part_[kChannels > 0 ? kChannels : 1] = {};
+  float* const* out_ = nullptr;
+  std::int32_t start_ = 0;
+};
+
+}  // namespace dsp

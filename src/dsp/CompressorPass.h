@@ -1,0 +1,165 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/BlockOps.h"
+#include "dsp/Compressor.h"
+
+namespace dsp {
+
+// The compressor's loop in its three parts, so that a caller can run the
+// sample steps of two stages in one loop: prepare takes the peak powers of a
+// pass, step works out the gain of one sample from its power, and finish
+// sends the pass through the delay line and the gains. Each part of a pass
+// reads its input before finish writes the output, so out may be in. The
+// state lives in the object while it works and goes back to the compressor
+// with store; its arithmetic, sample by sample, is the compressor's own.
+template <bool kAutomatic, int kChannels>
+class Compressor::Pass {
+ public:
+  explicit Pass(Compressor& c)
+      : c_(c),
+        channels_(kChannels > 0 ? kChannels : c.channels_),
+        threshold_(c.threshold_),
+        bounds_(c.thresholdBounds_),
+        unityTarget_(c.unityTarget_),
+        topReduction_(c.topReduction_),
+        // The curve's map, taken once so the loop does not go through the map's
+        // indirect call for every level; the arithmetic is the map's own.
+        curveInLow_(c.curve_.inLow()),
+        curveSlope_(c.curve_.slope()),
+        curveOutLow_(c.curve_.outLow()),
+        decimationCount_(c.detector_.decimation()),
+        smoothing_(c.detector_.smoothing()),
+        smoothingStep_(1.0f - smoothing_),
+        mix_(c.detector_.mix()),
+        mixStep_(1.0f - mix_),
+        attack_(c.attackCoef_),
+        attackStep_(1.0f - attack_),
+        release_(c.releaseCoef_),
+        releaseStep_(1.0f - release_),
+        makeUp_(c.makeUp_),
+        holdSamples_(c.holdSamples_),
+        // The detector's counter holds small whole numbers (it restarts at the
+        // decimation), so it runs as an integer here and goes back exact.
+        counter_(static_cast<int>(c.detector_.counter())),
+        smoothed_(c.detector_.smoothed()),
+        hold_(c.detector_.hold()),
+        level_(c.level_),
+        gainChange_(c.gainChange_),
+        targetGain_(c.targetGain_),
+        gain_(c.gain_),
+        holdCounter_(c.holdCounter_),
+        overCount_(c.overCount_),
+        w_(c.delay_.writeIndex()) {}
+
+  HD_ALWAYS_INLINE void prepare(const float* const* in, std::int32_t start, std::int32_t n, float* powers) const {
+    peakPowers(in, channels_, start, n, powers);
+  }
+
+  // The gain of one sample, from its peak power p, into gains[i].
+  HD_ALWAYS_INLINE void step(float p, float* gains, std::int32_t i) {
+    // The level detector's steps.
+    smoothed_ = smoothingStep_ * p + smoothing_ * smoothed_;
+    hold_ = p > hold_ ? p : hold_;
+    if (HD_UNLIKELY(counter_ >= decimationCount_)) {
+      level_ = mix_ * smoothed_ + mixStep_ * hold_;
+      hold_ = kLevelFloor;
+      counter_ = 0;
+      if (bounds_.certainlyBelow(level_)) {
+        // Not over the threshold: no gain change, and the target is what the
+        // exponential of no change gives.
+        gainChange_ = 0.0;
+        targetGain_ = unityTarget_;
+      } else {
+        const float db = powerToDecibels(level_);
+        if (db > threshold_) {
+          ++overCount_;
+          // Above 0 dB the reduction stays at its 0 dB value. At a threshold of
+          // 0 dB the curve's input range is empty, but it is never reached.
+          gainChange_ = db > 0.0f ? static_cast<double>(topReduction_)
+                                  : static_cast<double>((db - curveInLow_) * curveSlope_ + curveOutLow_) -
+                                        static_cast<double>(db);
+        } else {
+          gainChange_ = 0.0;
+        }
+        targetGain_ = static_cast<float>(std::exp(gainChange_ * 0.05 * 2.30258509299));
+      }
+    }
+    ++counter_;
+
+    if (gain_ > targetGain_) {
+      holdCounter_ = 0;
+      gain_ = attackStep_ * targetGain_ + attack_ * gain_;
+    } else if (holdCounter_ >= holdSamples_) {
+      gain_ = releaseStep_ * targetGain_ + release_ * gain_;
+      if (kAutomatic) overCount_ = 0;
+    } else {
+      ++holdCounter_;
+      // The hold has just begun, or a level went over the threshold during it:
+      // the release time follows how long the signal stayed loud.
+      if (kAutomatic && HD_UNLIKELY(overCount_ > 0)) {
+        release_ = c_.automaticRelease(overCount_);
+        releaseStep_ = 1.0f - release_;
+        overCount_ = 0;
+      }
+    }
+    gains[i] = makeUp_ * gain_;
+  }
+
+  HD_ALWAYS_INLINE void finish(const float* const* in, float* const* out, std::int32_t start, std::int32_t n,
+                               const float* gains) {
+    std::int32_t next = w_;
+    for (std::int32_t ch = 0; ch < channels_; ++ch)
+      next = c_.delay_.pass(ch, w_, in[ch] + start, out[ch] + start, n, Gains{gains});
+    w_ = next;
+  }
+
+  void store() const {
+    Compressor& c = c_;
+    c.delay_.advance(w_);
+    c.detector_.setState(static_cast<float>(counter_), smoothed_, hold_);
+    c.releaseCoef_ = release_;
+    c.level_ = level_;
+    c.gainChange_ = gainChange_;
+    c.targetGain_ = targetGain_;
+    c.gain_ = gain_;
+    c.holdCounter_ = holdCounter_;
+    c.overCount_ = overCount_;
+  }
+
+ private:
+  Compressor& c_;
+  const std::int32_t channels_;
+  const float threshold_;
+  const DecibelBounds bounds_;
+  const float unityTarget_;
+  const float topReduction_;
+  const float curveInLow_;
+  const float curveSlope_;
+  const float curveOutLow_;
+  const int decimationCount_;
+  const float smoothing_;
+  const float smoothingStep_;
+  const float mix_;
+  const float mixStep_;
+  const float attack_;
+  const float attackStep_;
+  float release_;
+  float releaseStep_;
+  const float makeUp_;
+  const std::int32_t holdSamples_;
+  int counter_;
+  float smoothed_;
+  float hold_;
+  float level_;
+  double gainChange_;
+  float targetGain_;
+  float gain_;
+  std::int32_t holdCounter_;
+  std::int32_t overCount_;
+  std::int32_t w_;
+};
+
+}  // namespace dsp

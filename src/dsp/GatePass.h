@@ -1,0 +1,174 @@
+#pragma once
+
+#include <algorithm>
+
+#include "dsp/BlockOps.h"
+#include "dsp/Gate.h"
+
+namespace dsp {
+
+// The gate's loop in its three parts, as the compressor's (CompressorPass.h):
+// prepare takes the key's peak powers of a pass, step works out the gain of
+// one sample from its power, and finish sends the audio of the pass through
+// the delay line and the gains as the routine has it. Each part of a pass reads
+// the key and the audio before finish writes the output, so out may be the
+// key's or the audio's blocks. The state lives in the object while it works
+// and goes back to the gate with store.
+template <int routine, int kChannels>
+class Gate::Pass {
+ public:
+  explicit Pass(Gate& g)
+      : g_(g),
+        channels_(kChannels > 0 ? kChannels : g.channels_),
+        threshold_(g.threshold_),
+        bounds_(g.thresholdBounds_),
+        closedGain_(g.closedGain_),
+        autoRelease_(g.autoRelease_ != 0),
+        decimationCount_(g.detector_.decimation()),
+        attack_(g.attackCoef_),
+        attackStep_(1.0f - attack_),
+        release_(g.releaseCoef_),
+        releaseStep_(1.0f - release_),
+        smoothing_(g.detector_.smoothing()),
+        smoothingStep_(1.0f - smoothing_),
+        mix_(g.detector_.mix()),
+        mixStep_(1.0f - mix_),
+        holdSamples_(g.holdSamples_),
+        // The detector's counter holds small whole numbers (it restarts at the
+        // decimation), so it runs as an integer here and goes back exact.
+        counter_(static_cast<int>(g.detector_.counter())),
+        smoothed_(g.detector_.smoothed()),
+        hold_(g.detector_.hold()),
+        level_(g.level_),
+        target_(g.targetGain_),
+        gain_(g.gain_),
+        state_(g.state_),
+        previous_(g.previousLevel_),
+        fall_(g.fallRate_),
+        held_(g.holdCounter_),
+        w_(g.delay_.writeIndex()) {}
+
+  HD_ALWAYS_INLINE void prepare(const float* const* key, int start, int n, float* powers) const {
+    peakPowers(key, channels_, start, n, powers);
+  }
+
+  // The gain of one sample, from the key's peak power p, into gains[i].
+  HD_ALWAYS_INLINE void step(float p, float* gains, int i) {
+    // How far from the target the gain may be and still count as closed or open.
+    constexpr float closedLimit = routine == kLookAhead ? 0.01f : 0.1f;
+    constexpr float openLimit = routine == kLookAhead ? -0.01f : -0.6f;
+
+    // The level detector's steps.
+    smoothed_ = smoothingStep_ * p + smoothing_ * smoothed_;
+    hold_ = p > hold_ ? p : hold_;
+    if (HD_UNLIKELY(counter_ >= decimationCount_)) {
+      level_ = mix_ * smoothed_ + mixStep_ * hold_;
+      hold_ = kLevelFloor;
+      counter_ = 0;
+      if (autoRelease_) {
+        // fall is the smoothed drop of the level per decimated step; a faster
+        // drop gives a shorter release.
+        fall_ = (previous_ - static_cast<double>(level_)) * 0.0008 + fall_ * 0.9992;
+        if (fall_ > 0.0) {
+          const double x = 1.0 - 700.0 * fall_;
+          if (x < static_cast<double>(kShortestRelease))
+            release_ = kShortestRelease;
+          else if (x > static_cast<double>(kLongestRelease))
+            release_ = kLongestRelease;
+          else
+            release_ = static_cast<float>(x);
+          releaseStep_ = 1.0f - release_;
+        }
+        previous_ = static_cast<double>(level_);
+      }
+      // The level in dB only decides between open and closed; far from the
+      // threshold the answer is certain without it.
+      bool open;
+      if (bounds_.certainlyAbove(level_))
+        open = true;
+      else if (bounds_.certainlyBelow(level_))
+        open = false;
+      else
+        open = powerToDecibels(level_) >= threshold_;
+      target_ = open ? 1.0f : closedGain_;
+    }
+    ++counter_;
+
+    if (gain_ > target_) {
+      if (held_ < holdSamples_) {
+        ++held_;
+      } else {
+        gain_ = releaseStep_ * target_ + release_ * gain_;
+        state_ = gain_ - target_ > closedLimit ? 1.0f : 0.0f;
+      }
+    } else {
+      held_ = 0;
+      gain_ = attackStep_ * target_ + attack_ * gain_;
+      state_ = gain_ - target_ >= openLimit ? 2.0f : 1.0f;
+    }
+    gains[i] = gain_;
+  }
+
+  HD_ALWAYS_INLINE void finish(const float* const* audio, float* const* out, int start, int n, const float* gains) {
+    int next = w_;
+    for (int ch = 0; ch < channels_; ++ch) {
+      const float* const x = audio[ch] + start;
+      float* const y = out[ch] + start;
+      if (routine == kLookAhead) {
+        next = g_.delay_.pass(ch, w_, x, y, n, Gains{gains});
+      } else if (routine == kPlain) {
+        // The gain acts on the sample going into the line.
+        applyGain(gains, x, y, n);
+        next = g_.delay_.pass(ch, w_, y, y, n);
+      } else {
+        next = g_.delay_.pass(ch, w_, x, y, n);
+      }
+    }
+    w_ = next;
+  }
+
+  void store() const {
+    Gate& g = g_;
+    g.delay_.advance(w_);
+    g.detector_.setState(static_cast<float>(counter_), smoothed_, hold_);
+    g.releaseCoef_ = release_;
+    g.level_ = level_;
+    g.targetGain_ = target_;
+    g.gain_ = gain_;
+    g.state_ = state_;
+    g.previousLevel_ = previous_;
+    g.fallRate_ = fall_;
+    g.holdCounter_ = held_;
+  }
+
+ private:
+  Gate& g_;
+  const int channels_;
+  const float threshold_;
+  const DecibelBounds bounds_;
+  const float closedGain_;
+  const bool autoRelease_;
+  const int decimationCount_;
+  const float attack_;
+  const float attackStep_;
+  float release_;
+  float releaseStep_;
+  const float smoothing_;
+  const float smoothingStep_;
+  const float mix_;
+  const float mixStep_;
+  const int holdSamples_;
+  int counter_;
+  float smoothed_;
+  float hold_;
+  float level_;
+  float target_;
+  float gain_;
+  float state_;
+  double previous_;
+  double fall_;
+  int held_;
+  int w_;
+};
+
+}  // namespace dsp
