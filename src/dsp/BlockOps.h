@@ -35,7 +35,7 @@ inline void peakPowers(const float* const* x, int channels, int offset, int fram
   for (; i < frames; ++i) {
     float peak = kLevelFloor;
     for (int ch = 0; ch < channels; ++ch) {
-      const float a = std::fabs(x[ch][offset + i]);
+      const float a = std::fabs((x[ch] + offset)[i]);
       peak = a > peak ? a : peak;
     }
     p[i] = peak * peak;

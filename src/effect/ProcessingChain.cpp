@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dsp/BlockOps.h"
+#include "dsp/PairedStages.h"
 
 #include "effect/DynamicsParameterTable.h"
 #include "effect/ParameterStore.h"
@@ -71,6 +72,7 @@ void ProcessingChain::process(float* const* inputs, float* const* outputs, std::
 void ProcessingChain::processBlock(float* const* in, float* const* out) {
   for (std::int32_t c = 0; c < inputCount(); ++c) dropWild(in[c], blockSize(), kLargestSample);
   const bool active = !on(bypass_) && on(onOff_);
+  bool levelled = false;
 
   if (active && on(gateOn_)) {
     const float* const* key = in;
@@ -81,14 +83,25 @@ void ProcessingChain::processBlock(float* const* in, float* const* out) {
       audio = keyMode_ == 1 ? in : out;
     }
     if (calibrating_) measureKey(key);
-    gate_.process(audio, out, key, kBlockSize);
+    // The gate and the auto level, both on, run together where they can.
+    if (kPairedStagesPay && on(autoLevelOn_) && gateLevel(gate_, autoLevel_, audio, out, key, kBlockSize))
+      levelled = true;
+    else
+      gate_.process(audio, out, key, kBlockSize);
   } else {
     gate_.passThrough(in, out, kBlockSize);
   }
-  if (active && on(autoLevelOn_))
-    autoLevel_.process(out, out, kBlockSize);
-  else
-    autoLevel_.passThrough(out, out, kBlockSize);
+  if (!levelled) {
+    if (active && on(autoLevelOn_))
+      autoLevel_.process(out, out, kBlockSize);
+    else
+      autoLevel_.passThrough(out, out, kBlockSize);
+  }
+  // The compressor and the limiter, both on, run together where they can.
+  if (kPairedStagesPay && active && on(compressorOn_) && on(limiterOn_) &&
+      compressClipLimit(compressor_, on(softClipOn_) ? &softClipper_ : nullptr, limiter_, out, inputCount(),
+                        kBlockSize))
+    return;
   if (active && on(compressorOn_))
     compressor_.process(out, out, kBlockSize);
   else

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+namespace dsp {
+
+// Whether the chain runs stages in pairs on this processor. With the eight
+// vector registers of 32-bit x86 the states of two stages no longer fit, and
+// what their spills cost there outweighs the overlap.
+#if defined(__i386__)
+constexpr bool kPairedStagesPay = false;
+#else
+constexpr bool kPairedStagesPay = true;
+#endif
+
+class AutoLevel;
+class Compressor;
+class Gate;
+class Limiter;
+class SoftClipper;
+
+// The gate and the auto level over one block, with the same result to the bit
+// as the two one after the other: the gate keyed by key from audio into out,
+// then the auto level on out, in place. out may be the key's or the audio's
+// blocks. As compressClipLimit, the auto level works one part behind the gate
+// in the same loop. Answers false, having done nothing, for a channel count it
+// has no loop for.
+bool gateLevel(Gate& gate, AutoLevel& level, const float* const* audio, float* const* out, const float* const* key,
+               std::int32_t frames);
+
+// The compressor, the soft clipper (when clipper is not null) and the limiter
+// over one block of audio, in place, with the same result to the bit as the
+// three one after the other. Each stage's gain waits on its own previous
+// value sample by sample, so the compressor's steps for one part of the block
+// run in the same loop as the limiter's for the part before, and the processor
+// overlaps the two. Answers false, having done nothing, for a channel count
+// it has no loop for; the caller then runs the stages one after the other.
+bool compressClipLimit(Compressor& compressor, SoftClipper* clipper, Limiter& limiter, float* const* audio,
+                       std::int32_t channels, std::int32_t frames);
+
+}  // namespace dsp
