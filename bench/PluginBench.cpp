@@ -1,6 +1,7 @@
 // Nanoseconds per frame of the whole plug-in, stereo at 44.1 kHz with every
 // stage on and the key filtered: each stage alone (the key filters as the chain
-// runs them, both in one pass), the processing chain called directly, and the
+// runs them, both in one pass), the two pairs of stages that the chain runs in
+// one loop, the processing chain called directly, and the
 // plug-in library loaded and driven through its binary interface exactly as a
 // host does, at several host block sizes. A plain timing loop, so that the same
 // program builds for every target (Google Benchmark is not there for the
@@ -26,6 +27,7 @@
 #include "dsp/Compressor.h"
 #include "dsp/Gate.h"
 #include "dsp/Limiter.h"
+#include "dsp/PairedStages.h"
 #include "dsp/SoftClipper.h"
 #include "effect/DynamicsParameterTable.h"
 #include "effect/ProcessingChain.h"
@@ -150,6 +152,27 @@ void stageRows(const std::string& build, int repetitions) {
   limiter.setThreshold(-6.025f);
   row(build, "limiter", dsp::ProcessingChain::kBlockSize,
       stageFigures(repetitions, [&](const float* const* in, float* const* out, int n) { limiter.process(in, out, n); }));
+
+  // The pairs the chain runs in one loop, where that pays on the build (the
+  // compressor's row copies the block first, as it works in place).
+  dsp::Gate pairedGate(kChannels, rate, 1.0f, 10.0f, 10, 0.8f);
+  pairedGate.setThreshold(-30.0f);
+  dsp::AutoLevel pairedLevel(kChannels, rate, 10000.0f, 0.01f, 30, 0.8f);
+  row(build, "gate+level", dsp::ProcessingChain::kBlockSize,
+      stageFigures(repetitions, [&](const float* const* in, float* const* out, int n) {
+        dsp::gateLevel(pairedGate, pairedLevel, in, out, in, n);
+      }));
+  dsp::Compressor pairedCompressor(kChannels, rate, 10.0f, 100.0f, 30, 0.8f);
+  pairedCompressor.setThreshold(-20.0f);
+  pairedCompressor.setRatio(4.0f);
+  dsp::SoftClipper pairedClipper(kChannels);
+  dsp::Limiter pairedLimiter(kChannels, rate, 1.0f);
+  pairedLimiter.setThreshold(-6.025f);
+  row(build, "comp+clip+lim", dsp::ProcessingChain::kBlockSize,
+      stageFigures(repetitions, [&](const float* const* in, float* const* out, int n) {
+        for (int c = 0; c < kChannels; ++c) std::copy(in[c], in[c] + n, out[c]);
+        dsp::compressClipLimit(pairedCompressor, &pairedClipper, pairedLimiter, out, kChannels, n);
+      }));
 }
 
 XfpWord XFP_CALL host(EffectDescriptor*, std::int32_t opcode, std::int32_t, XfpWord, void*, float) {
