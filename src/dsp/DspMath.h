@@ -115,10 +115,9 @@ inline float decibelsToGain(float decibels) {
 
 // A power (squared amplitude) in dB. The logarithm is taken in double precision
 // and rounded once: the float log10 of the C runtimes differs between builds
-// in the last place, the rounded double result does not.
-inline float powerToDecibels(float power) {
-  return static_cast<float>(10.0 * std::log10(static_cast<double>(power)));
-}
+// in the last place, the rounded double result does not. decibelsOfPower gives
+// those bits without the runtime's cost.
+inline float powerToDecibels(float power) { return decibelsOfPower(power); }
 
 // Two powers between which lies every power whose level in dB might compare
 // either way with a threshold. A power below `below` has powerToDecibels
