@@ -12,6 +12,7 @@
 #include "dsp/Compressor.h"
 #include "dsp/Gate.h"
 #include "dsp/Limiter.h"
+#include "dsp/RoundedMath.h"
 #include "dsp/SoftClipper.h"
 #include "effect/DynamicsParameterTable.h"
 #include "effect/ProcessingChain.h"
@@ -155,6 +156,49 @@ void BM_KeyFilterRedesign(benchmark::State& state) {
   }
 }
 
+// The logarithm and the exponential of the level steps, against the C
+// runtime's expressions they stand for: nanoseconds per call over powers from
+// 1e-10 to 10 and the compressor's exponents from -11.5 (-100 dB) to 0.
+std::vector<float> powersToConvert() {
+  std::vector<float> powers(1024);
+  for (std::size_t i = 0; i < powers.size(); ++i)
+    powers[i] = static_cast<float>(std::pow(10.0, -10.0 + 11.0 * i / 1024));
+  return powers;
+}
+
+std::vector<double> exponentsToTake() {
+  std::vector<double> xs(1024);
+  for (std::size_t i = 0; i < xs.size(); ++i) xs[i] = -100.0 * 0.05 * 2.30258509299 * ((i * 389) % 1024) / 1024;
+  return xs;
+}
+
+template <class Convert, class Input>
+void perCall(benchmark::State& state, const std::vector<Input>& inputs, Convert convert) {
+  for (auto _ : state) {
+    for (const Input x : inputs) benchmark::DoNotOptimize(convert(x));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(inputs.size()));
+  state.counters["time_per_call"] = benchmark::Counter(static_cast<double>(state.iterations()) * inputs.size(),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_DecibelsOfPower(benchmark::State& state) {
+  perCall(state, powersToConvert(), [](float p) { return dsp::decibelsOfPower(p); });
+}
+
+void BM_RuntimeDecibelsOfPower(benchmark::State& state) {
+  perCall(state, powersToConvert(),
+          [](float p) { return static_cast<float>(10.0 * std::log10(static_cast<double>(p))); });
+}
+
+void BM_RoundedExp(benchmark::State& state) {
+  perCall(state, exponentsToTake(), [](double x) { return dsp::roundedExp(x); });
+}
+
+void BM_RuntimeExp(benchmark::State& state) {
+  perCall(state, exponentsToTake(), [](double x) { return static_cast<float>(std::exp(x)); });
+}
+
 }  // namespace
 
 BENCHMARK(BM_Gate)->Arg(1)->Arg(2);
@@ -165,5 +209,9 @@ BENCHMARK(BM_SoftClipper)->Arg(1)->Arg(2);
 BENCHMARK(BM_Limiter)->Arg(1)->Arg(2);
 BENCHMARK(BM_Chain)->Arg(1)->Arg(2);
 BENCHMARK(BM_KeyFilterRedesign);
+BENCHMARK(BM_DecibelsOfPower);
+BENCHMARK(BM_RuntimeDecibelsOfPower);
+BENCHMARK(BM_RoundedExp);
+BENCHMARK(BM_RuntimeExp);
 
 BENCHMARK_MAIN();
