@@ -88,7 +88,7 @@ inline float roundedUnlessNearMidpoint(double y, Runtime runtime) {
 //
 // The error of the double result y, relative to the true 10 log10 p:
 //  - the series' tail, below r^8/8 < 2^-61.4 absolute, is under 2^-53 of
-//    ln m for every bin but the one around 1 (there |ln m| >= 1/256), and
+//    ln m for every bin but the one around 1 (there |ln m| > 1/257), and
 //    under |r|^7/8 < 2^-54 of it in that one, where ln m = ln(1 + r) ~ r;
 //  - -ln(inv_j) is worked out by the compiler in extended precision and
 //    rounded once (half an ulp); ln 2 as a double is off by under 2^-54;
@@ -101,7 +101,8 @@ inline float roundedUnlessNearMidpoint(double y, Runtime runtime) {
 // is within a few ulps, about 2^-50, for log10, and half an ulp more for the
 // rounded multiplication by 10: under 2^-49. Two values within 2^-47 of each
 // other relative to y, against a margin of at least 2^-40: wide enough a
-// hundred times over.
+// hundred times over. (The tests hold each build's runtime to 2^-44 of y over
+// a dense sweep.)
 namespace detail {
 
 struct LogBin {
@@ -197,7 +198,8 @@ inline float decibelsOfPower(float power) {
 //  - the scaling by 2^k is exact, the result being a normal double.
 // In all, |y - exp x| < 2^-51 exp x. The runtime's std::exp is within a few
 // ulps, about 2^-50: the two lie within 2^-49 of each other relative to y,
-// against a margin of at least 2^-40.
+// against a margin of at least 2^-40 (and the tests hold each build's runtime
+// to 2^-44 of y).
 namespace rounded {
 namespace detail {
 
@@ -239,12 +241,11 @@ inline double expWithin(double x) {
   const double r2 = r * r;
   const double q = r + r2 * ((0.5 + r * (1.0 / 6)) + r2 * (1.0 / 24 + r * (1.0 / 120)));
   const double step = kExpTable[static_cast<std::size_t>(n & (kExpSteps - 1))];
-  // 2^k from its bits; k = n >> 6 is arithmetic with GCC and Clang, and lies
-  // within -126 ... 128.
-  const std::uint64_t scaleBits = static_cast<std::uint64_t>((n >> 6) + 1023) << 52;
-  double scale;
-  std::memcpy(&scale, &scaleBits, sizeof scale);
-  return (step + step * q) * scale;
+  // 2^k from the bits of a float, which holds it: k = n >> 6 (arithmetic with
+  // GCC and Clang) lies within -126 ... 127. A float's bits go from an integer
+  // register to a vector register directly, a 32-bit build's double's do not.
+  const float scale = floatOf(static_cast<std::uint32_t>((n >> 6) + 127) << 23);
+  return (step + step * q) * static_cast<double>(scale);
 }
 
 // Where exp x is a normal float short of the largest: exp(-87.3) > 2^-126,
