@@ -84,7 +84,7 @@ class Compressor::Pass {
         } else {
           gainChange_ = 0.0;
         }
-        targetGain_ = roundedExp(gainChange_ * 0.05 * 2.30258509299);
+        targetGain_ = floatExp(gainChange_ * 0.05 * 2.30258509299);
       }
     }
     ++counter_;

@@ -37,6 +37,16 @@ inline bool hasVex() { return false; }
 
 }  // namespace dsp
 
+// The Windows C runtimes take 9 to 60 ns for a logarithm or an exponential,
+// several times what decibelsOfPower and roundedExp take for the same bits;
+// there the stages use those. glibc's are as quick, and in the stages' loops
+// quicker.
+#if defined(_WIN32)
+constexpr bool kRoundedMathPays = true;
+#else
+constexpr bool kRoundedMathPays = false;
+#endif
+
 // Conversions shared by every stage. The precision of each formula is part of
 // the sound: keep double where it says double and float where it says float.
 namespace dsp {
@@ -115,9 +125,21 @@ inline float decibelsToGain(float decibels) {
 
 // A power (squared amplitude) in dB. The logarithm is taken in double precision
 // and rounded once: the float log10 of the C runtimes differs between builds
-// in the last place, the rounded double result does not. decibelsOfPower gives
-// those bits without the runtime's cost.
-inline float powerToDecibels(float power) { return decibelsOfPower(power); }
+// in the last place, the rounded double result does not.
+inline float powerToDecibels(float power) {
+  if constexpr (kRoundedMathPays)
+    return decibelsOfPower(power);
+  else
+    return static_cast<float>(10.0 * std::log10(static_cast<double>(power)));
+}
+
+// The exponential of x rounded to float: static_cast<float>(std::exp(x)).
+inline float floatExp(double x) {
+  if constexpr (kRoundedMathPays)
+    return roundedExp(x);
+  else
+    return static_cast<float>(std::exp(x));
+}
 
 // Two powers between which lies every power whose level in dB might compare
 // either way with a threshold. A power below `below` has powerToDecibels
