@@ -10,6 +10,14 @@
 
 namespace dsp {
 
+// Whether the three-operand builds may be chosen: always, except in a test
+// that turns them off before it builds the stages, to hold the plain loops to
+// the same bits.
+inline bool& vexAllowed() {
+  static bool allowed = true;
+  return allowed;
+}
+
 // A loop built a second time for processors with the three-operand (VEX)
 // encoding of the same SSE instructions, chosen at run time with hasVex():
 // HD_VEX_CLONE on a function that only calls the loop builds the loop into it.
@@ -28,7 +36,7 @@ inline bool hasVex() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx") != 0;
   }();
-  return known;
+  return known && vexAllowed();
 }
 #else
 #define HD_VEX_CLONE
@@ -36,6 +44,10 @@ inline bool hasVex() { return false; }
 #endif
 
 }  // namespace dsp
+
+// Conversions shared by every stage. The precision of each formula is part of
+// the sound: keep double where it says double and float where it says float.
+namespace dsp {
 
 // The Windows C runtimes take 9 to 60 ns for a logarithm or an exponential,
 // several times what decibelsOfPower and roundedExp take for the same bits;
@@ -46,10 +58,6 @@ constexpr bool kRoundedMathPays = true;
 #else
 constexpr bool kRoundedMathPays = false;
 #endif
-
-// Conversions shared by every stage. The precision of each formula is part of
-// the sound: keep double where it says double and float where it says float.
-namespace dsp {
 
 // Where a peak or power value starts or is reset (the float 0x358637BD).
 constexpr float kLevelFloor = 1e-6f;

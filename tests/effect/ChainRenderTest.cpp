@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/DspMath.h"
 #include "effect/DynamicsParameterTable.h"
 #include "effect/ProcessingChain.h"
 
@@ -215,6 +216,38 @@ TEST(ChainRender, StereoUnfilteredKey) {
                {0xBE0105A7u, 0xBDC17EEDu, 0xBEAF15E3u, 0x3E889B23u, 0x3E8C76AAu, 0x3B381186u, 0x3CC0F0CDu,
                 0xBD7404DEu, 0xBDBF2434u, 0x3D6D9EFBu, 0xBDDE24D1u, 0xBE5AD1E8u, 0x3E9120EAu, 0x3BB98651u,
                 0xBD034138u, 0xBE778713u, 0x3EDA23D8u, 0x3D30DE4Fu, 0xBD302B09u, 0xBEACF134u});
+}
+
+// The loops built a second time for processors with the three-operand
+// encoding, which this machine takes where it has the encoding, and the plain
+// ones give the same bits: each render above again with the plain loops only.
+// (On a processor without the encoding both renders take the plain loops.)
+TEST(ChainRender, ThePlainLoopsGiveTheSameBitsAsTheThreeOperandOnes) {
+  struct Case {
+    int channels;
+    const std::vector<Setting>& settings;
+    const std::vector<Change>& changes;
+    bool inPlace;
+  };
+  const std::vector<Change> none;
+  const Case cases[] = {{2, kKeyMode1, kKeyMode1Changes, true}, {1, kKeyMode1, kKeyMode1Changes, false},
+                        {2, kKeyMode2, none, false},           {1, kKeyMode2, none, true},
+                        {2, kFixed, none, true},               {1, kFixed, none, false},
+                        {2, kUnfiltered, none, true}};
+  struct PlainLoopsOnly {
+    PlainLoopsOnly() { dsp::vexAllowed() = false; }
+    ~PlainLoopsOnly() { dsp::vexAllowed() = true; }
+  };
+  for (const Case& c : cases) {
+    const Render usual = render(c.channels, c.settings, c.changes, c.inPlace);
+    Render plain;
+    {
+      const PlainLoopsOnly only;
+      plain = render(c.channels, c.settings, c.changes, c.inPlace);
+    }
+    EXPECT_EQ(plain.hash, usual.hash) << describe(plain) << " against " << describe(usual);
+    EXPECT_EQ(plain.samples, usual.samples);
+  }
 }
 
 }  // namespace
