@@ -1,7 +1,8 @@
 // Nanoseconds per frame of the whole plug-in, stereo at 44.1 kHz with every
 // stage on and the key filtered: each stage alone (the key filters as the chain
 // runs them, both in one pass), the two pairs of stages that the chain runs in
-// one loop, the processing chain called directly, and the
+// one loop, the processing chain called directly, the C runtime's logarithm
+// and exponential against the plug-in's own (ns per call), and the
 // plug-in library loaded and driven through its binary interface exactly as a
 // host does, at several host block sizes. A plain timing loop, so that the same
 // program builds for every target (Google Benchmark is not there for the
@@ -25,6 +26,7 @@
 #include "dsp/AutoLevel.h"
 #include "dsp/ButterworthFilter.h"
 #include "dsp/Compressor.h"
+#include "dsp/DspMath.h"
 #include "dsp/Gate.h"
 #include "dsp/Limiter.h"
 #include "dsp/PairedStages.h"
@@ -175,6 +177,35 @@ void stageRows(const std::string& build, int repetitions) {
       }));
 }
 
+// The C runtime's logarithm and exponential, as the stages take them, against
+// the plug-in's own rounded ones: ns per call, over inputs that spread across
+// the ranges the stages meet (the last column is empty for these rows).
+void mathRows(const std::string& build, int repetitions) {
+  constexpr int kInputs = 4096;
+  std::vector<float> powers(kInputs);
+  std::vector<double> exponents(kInputs);
+  for (int i = 0; i < kInputs; ++i) {
+    powers[i] = static_cast<float>(std::pow(10.0, -12.0 + 13.0 * i / kInputs));
+    exponents[i] = -11.5 + 11.5 * i / kInputs;
+  }
+  volatile float sink = 0.0f;
+  const auto rows = [&](const char* what, auto call, const auto& inputs) {
+    const Figures f = measure(repetitions, [&] {
+      float sum = 0.0f;
+      for (int done = 0; done < kFramesPerRun; done += kInputs)
+        for (const auto x : inputs) sum += call(x);
+      sink = sum;
+      return static_cast<long long>(kFramesPerRun);
+    });
+    std::printf("%-8s %-14s %6d %10.2f %10.2f %10s\n", build.c_str(), what, 1, f.minimum, f.median, "-");
+    std::fflush(stdout);
+  };
+  rows("rt-log10", [](float p) { return static_cast<float>(10.0 * std::log10(static_cast<double>(p))); }, powers);
+  rows("own-log10", [](float p) { return dsp::decibelsOfPower(p); }, powers);
+  rows("rt-exp", [](double x) { return static_cast<float>(std::exp(x)); }, exponents);
+  rows("own-exp", [](double x) { return dsp::roundedExp(x); }, exponents);
+}
+
 XfpWord XFP_CALL host(EffectDescriptor*, std::int32_t opcode, std::int32_t, XfpWord, void*, float) {
   return opcode == kHostVersion ? 2200 : 0;
 }
@@ -192,6 +223,7 @@ int main(int argc, char** argv) {
   const int repetitions = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
 
   stageRows(build, repetitions);
+  mathRows(build, repetitions);
   row(build, "chain", dsp::ProcessingChain::kBlockSize, chainFigures(repetitions));
 
   std::string error;
