@@ -222,6 +222,12 @@ int main(int argc, char** argv) {
   const std::string build = argc > 2 ? argv[2] : "native";
   const int repetitions = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
 
+  // A second of the chain before the first figure: under Wine the start of a
+  // program goes on in other processes for a while (the first rows measured
+  // twice their value in half their repetitions).
+  for (const auto start = std::chrono::steady_clock::now();
+       std::chrono::steady_clock::now() - start < std::chrono::seconds(1);)
+    chainFigures(1);
   stageRows(build, repetitions);
   mathRows(build, repetitions);
   row(build, "chain", dsp::ProcessingChain::kBlockSize, chainFigures(repetitions));
