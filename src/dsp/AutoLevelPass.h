@@ -28,14 +28,7 @@ class AutoLevel::Pass {
         fastStep_(1.0f - fast_),
         decay_(a.decayFactor_),
         threshold_(a.threshold_),
-        decimationCount_(a.detector_.decimation()),
-        mix_(a.detector_.mix()),
-        mixStep_(1.0f - mix_),
-        // The detector's counter holds small whole numbers (it restarts at the
-        // decimation), so it runs as an integer here and goes back exact.
-        counter_(static_cast<int>(a.detector_.counter())),
-        smoothed_(a.detector_.smoothed()),
-        hold_(a.detector_.hold()),
+        detector_(a.detector_),
         level_(a.level_),
         heldPeak_(a.heldPeak_),
         updateCounter_(a.updateCounter_),
@@ -47,7 +40,7 @@ class AutoLevel::Pass {
   // pass's audio through the delay line into out, which step then works on.
   HD_ALWAYS_INLINE void prepare(const float* const* in, float* const* out, std::int32_t start, std::int32_t n,
                                 float* powers, float* terms, float* weights) {
-    detectorInput(in, channels_, start, n, a_.detector_.smoothing(), powers, terms, weights);
+    detectorInput(in, channels_, start, n, detector_.smoothing(), powers, terms, weights);
     std::int32_t next = w_;
     for (std::int32_t ch = 0; ch < channels_; ++ch) next = a_.delay_.pass(ch, w_, in[ch] + start, out[ch] + start, n);
     w_ = next;
@@ -65,13 +58,7 @@ class AutoLevel::Pass {
   // The gain of sample i of the pass, from the detector's input, applied to
   // the output.
   HD_ALWAYS_INLINE void step(const float* powers, const float* terms, const float* weights, std::int32_t i) {
-    const float p = powers[i];
-    smoothed_ = terms[i] + weights[i] * smoothed_;
-    hold_ = p > hold_ ? p : hold_;
-    if (HD_UNLIKELY(counter_ >= decimationCount_)) {
-      level_ = mix_ * smoothed_ + mixStep_ * hold_;
-      hold_ = kLevelFloor;
-      counter_ = 0;
+    if (HD_UNLIKELY(detector_.step(powers[i], terms[i], weights[i], level_))) {
       if (level_ > heldPeak_)
         heldPeak_ = level_;
       else
@@ -86,7 +73,6 @@ class AutoLevel::Pass {
       coef_ = slowly ? slow_ : fast_;
       coefStep_ = slowly ? slowStep_ : fastStep_;
     }
-    ++counter_;
     gain_ = coefStep_ * targetGain_ + coef_ * gain_;
 
 #pragma GCC unroll 2
@@ -106,7 +92,7 @@ class AutoLevel::Pass {
   void store() const {
     AutoLevel& a = a_;
     a.delay_.advance(w_);
-    a.detector_.setState(static_cast<float>(counter_), smoothed_, hold_);
+    detector_.store(a.detector_);
     a.level_ = level_;
     a.heldPeak_ = heldPeak_;
     a.updateCounter_ = updateCounter_;
@@ -157,12 +143,7 @@ class AutoLevel::Pass {
   const float fastStep_;
   const float decay_;
   const float threshold_;
-  const int decimationCount_;
-  const float mix_;
-  const float mixStep_;
-  int counter_;
-  float smoothed_;
-  float hold_;
+  LevelDetector::Running detector_;
   float level_;
   float heldPeak_;
   std::int32_t updateCounter_;

@@ -30,22 +30,13 @@ class Compressor::Pass {
         curveInLow_(c.curve_.inLow()),
         curveSlope_(c.curve_.slope()),
         curveOutLow_(c.curve_.outLow()),
-        decimationCount_(c.detector_.decimation()),
-        smoothing_(c.detector_.smoothing()),
-        smoothingStep_(1.0f - smoothing_),
-        mix_(c.detector_.mix()),
-        mixStep_(1.0f - mix_),
         attack_(c.attackCoef_),
         attackStep_(1.0f - attack_),
         release_(c.releaseCoef_),
         releaseStep_(1.0f - release_),
         makeUp_(c.makeUp_),
         holdSamples_(c.holdSamples_),
-        // The detector's counter holds small whole numbers (it restarts at the
-        // decimation), so it runs as an integer here and goes back exact.
-        counter_(static_cast<int>(c.detector_.counter())),
-        smoothed_(c.detector_.smoothed()),
-        hold_(c.detector_.hold()),
+        detector_(c.detector_),
         level_(c.level_),
         gainChange_(c.gainChange_),
         targetGain_(c.targetGain_),
@@ -60,13 +51,7 @@ class Compressor::Pass {
 
   // The gain of one sample, from its peak power p, into gains[i].
   HD_ALWAYS_INLINE void step(float p, float* gains, std::int32_t i) {
-    // The level detector's steps.
-    smoothed_ = smoothingStep_ * p + smoothing_ * smoothed_;
-    hold_ = p > hold_ ? p : hold_;
-    if (HD_UNLIKELY(counter_ >= decimationCount_)) {
-      level_ = mix_ * smoothed_ + mixStep_ * hold_;
-      hold_ = kLevelFloor;
-      counter_ = 0;
+    if (HD_UNLIKELY(detector_.step(p, level_))) {
       if (bounds_.certainlyBelow(level_)) {
         // Not over the threshold: no gain change, and the target is what the
         // exponential of no change gives.
@@ -87,7 +72,6 @@ class Compressor::Pass {
         targetGain_ = floatExp(gainChange_ * 0.05 * 2.30258509299);
       }
     }
-    ++counter_;
 
     if (gain_ > targetGain_) {
       holdCounter_ = 0;
@@ -119,7 +103,7 @@ class Compressor::Pass {
   void store() const {
     Compressor& c = c_;
     c.delay_.advance(w_);
-    c.detector_.setState(static_cast<float>(counter_), smoothed_, hold_);
+    detector_.store(c.detector_);
     c.releaseCoef_ = release_;
     c.level_ = level_;
     c.gainChange_ = gainChange_;
@@ -139,20 +123,13 @@ class Compressor::Pass {
   const float curveInLow_;
   const float curveSlope_;
   const float curveOutLow_;
-  const int decimationCount_;
-  const float smoothing_;
-  const float smoothingStep_;
-  const float mix_;
-  const float mixStep_;
   const float attack_;
   const float attackStep_;
   float release_;
   float releaseStep_;
   const float makeUp_;
   const std::int32_t holdSamples_;
-  int counter_;
-  float smoothed_;
-  float hold_;
+  LevelDetector::Running detector_;
   float level_;
   double gainChange_;
   float targetGain_;

@@ -24,21 +24,12 @@ class Gate::Pass {
         bounds_(g.thresholdBounds_),
         closedGain_(g.closedGain_),
         autoRelease_(g.autoRelease_ != 0),
-        decimationCount_(g.detector_.decimation()),
         attack_(g.attackCoef_),
         attackStep_(1.0f - attack_),
         release_(g.releaseCoef_),
         releaseStep_(1.0f - release_),
-        smoothing_(g.detector_.smoothing()),
-        smoothingStep_(1.0f - smoothing_),
-        mix_(g.detector_.mix()),
-        mixStep_(1.0f - mix_),
         holdSamples_(g.holdSamples_),
-        // The detector's counter holds small whole numbers (it restarts at the
-        // decimation), so it runs as an integer here and goes back exact.
-        counter_(static_cast<int>(g.detector_.counter())),
-        smoothed_(g.detector_.smoothed()),
-        hold_(g.detector_.hold()),
+        detector_(g.detector_),
         level_(g.level_),
         target_(g.targetGain_),
         gain_(g.gain_),
@@ -58,13 +49,7 @@ class Gate::Pass {
     constexpr float closedLimit = routine == kLookAhead ? 0.01f : 0.1f;
     constexpr float openLimit = routine == kLookAhead ? -0.01f : -0.6f;
 
-    // The level detector's steps.
-    smoothed_ = smoothingStep_ * p + smoothing_ * smoothed_;
-    hold_ = p > hold_ ? p : hold_;
-    if (HD_UNLIKELY(counter_ >= decimationCount_)) {
-      level_ = mix_ * smoothed_ + mixStep_ * hold_;
-      hold_ = kLevelFloor;
-      counter_ = 0;
+    if (HD_UNLIKELY(detector_.step(p, level_))) {
       if (autoRelease_) {
         // fall is the smoothed drop of the level per decimated step; a faster
         // drop gives a shorter release.
@@ -92,7 +77,6 @@ class Gate::Pass {
         open = powerToDecibels(level_) >= threshold_;
       target_ = open ? 1.0f : closedGain_;
     }
-    ++counter_;
 
     if (gain_ > target_) {
       if (held_ < holdSamples_) {
@@ -130,7 +114,7 @@ class Gate::Pass {
   void store() const {
     Gate& g = g_;
     g.delay_.advance(w_);
-    g.detector_.setState(static_cast<float>(counter_), smoothed_, hold_);
+    detector_.store(g.detector_);
     g.releaseCoef_ = release_;
     g.level_ = level_;
     g.targetGain_ = target_;
@@ -148,19 +132,12 @@ class Gate::Pass {
   const DecibelBounds bounds_;
   const float closedGain_;
   const bool autoRelease_;
-  const int decimationCount_;
   const float attack_;
   const float attackStep_;
   float release_;
   float releaseStep_;
-  const float smoothing_;
-  const float smoothingStep_;
-  const float mix_;
-  const float mixStep_;
   const int holdSamples_;
-  int counter_;
-  float smoothed_;
-  float hold_;
+  LevelDetector::Running detector_;
   float level_;
   float target_;
   float gain_;

@@ -67,6 +67,8 @@ class LevelDetector {
   float hold() const { return hold_; }
   int decimation() const { return decimation_; }
 
+  class Running;
+
  private:
   float counter_ = 0.0f;
   float smoothed_ = kLevelFloor;
@@ -74,6 +76,65 @@ class LevelDetector {
   float smoothing_ = 0.0f;
   int decimation_ = 1;
   float mix_ = 0.8f;
+};
+
+// The detector's steps for a stage's own loop, with the state in a value that
+// the compiler keeps in registers: made from the detector before the loop and
+// stored back into it after. The counter holds small whole numbers (it restarts
+// at the decimation), so it runs as an integer here and goes back exact; the
+// arithmetic is the detector's own.
+class LevelDetector::Running {
+ public:
+  explicit Running(const LevelDetector& d)
+      : smoothing_(d.smoothing_),
+        smoothingStep_(1.0f - d.smoothing_),
+        mix_(d.mix_),
+        mixStep_(1.0f - d.mix_),
+        decimation_(d.decimation_),
+        counter_(static_cast<int>(d.counter_)),
+        smoothed_(d.smoothed_),
+        hold_(d.hold_) {}
+
+  // One sample of power p: smooth, holdPeak and decimate. Answers true, with
+  // the new level in level, every N samples.
+  HD_ALWAYS_INLINE bool step(float p, float& level) {
+    smoothed_ = smoothingStep_ * p + smoothing_ * smoothed_;
+    return holdAndDecimate(p, level);
+  }
+
+  // step, with the smoothing given as its two terms: smoothed = term + weight *
+  // smoothed. A stage that smooths only some samples passes 0 and 1 for the
+  // others, which leaves the value exactly as it was.
+  HD_ALWAYS_INLINE bool step(float p, float term, float weight, float& level) {
+    smoothed_ = term + weight * smoothed_;
+    return holdAndDecimate(p, level);
+  }
+
+  float smoothing() const { return smoothing_; }
+
+  void store(LevelDetector& d) const { d.setState(static_cast<float>(counter_), smoothed_, hold_); }
+
+ private:
+  HD_ALWAYS_INLINE bool holdAndDecimate(float p, float& level) {
+    hold_ = p > hold_ ? p : hold_;
+    const bool ready = counter_ >= decimation_;
+    if (HD_UNLIKELY(ready)) {
+      level = mix_ * smoothed_ + mixStep_ * hold_;
+      hold_ = kLevelFloor;
+      counter_ = 0;
+    }
+    ++counter_;
+    return ready;
+  }
+
+  const float smoothing_;
+  const float smoothingStep_;
+  const float mix_;
+  const float mixStep_;
+  const int decimation_;
+  int counter_;
+  float smoothed_;
+  float hold_;
 };
 
 }  // namespace dsp
