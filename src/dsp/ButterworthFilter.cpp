@@ -278,20 +278,28 @@ inline void storePairs(const __m128 y[4], float* l, float* r, int i) {
   _mm_storeu_ps(r + i, _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-inline void runBiquadPair(const Biquad& c, BiquadState& sl, BiquadState& sr, const float* inl, const float* inr,
-                   float* outl, float* outr, int frames) {
-  const BiquadPair cp = pairOf(c);
-  BiquadPairState s = pairOf(sl, sr);
+// Runs frame(x), which takes frame i of both channels as doubles and answers
+// it filtered as floats in the two low lanes, over every frame: four at a time
+// through loadPairs and storePairs, the rest one by one.
+template <class Frame>
+HD_ALWAYS_INLINE void runPairs(const float* inl, const float* inr, float* outl, float* outr, int frames, Frame frame) {
   int i = 0;
   for (; i + 4 <= frames; i += 4) {
     __m128d x[4];
     loadPairs(inl, inr, i, x);
     __m128 y[4];
 #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) y[k] = _mm_cvtpd_ps(step(cp, s, x[k]));
+    for (int k = 0; k < 4; ++k) y[k] = frame(x[k]);
     storePairs(y, outl, outr, i);
   }
-  for (; i < frames; ++i) storePair(_mm_cvtpd_ps(step(cp, s, loadPair(inl, inr, i))), outl, outr, i);
+  for (; i < frames; ++i) storePair(frame(loadPair(inl, inr, i)), outl, outr, i);
+}
+
+inline void runBiquadPair(const Biquad& c, BiquadState& sl, BiquadState& sr, const float* inl, const float* inr,
+                   float* outl, float* outr, int frames) {
+  const BiquadPair cp = pairOf(c);
+  BiquadPairState s = pairOf(sl, sr);
+  runPairs(inl, inr, outl, outr, frames, [&](__m128d x) { return _mm_cvtpd_ps(step(cp, s, x)); });
   split(s, sl, sr);
 }
 
@@ -302,22 +310,11 @@ inline void runBiquadPairCascade(const Biquad& c1, BiquadState& s1l, BiquadState
   const BiquadPair cp2 = pairOf(c2);
   BiquadPairState s1 = pairOf(s1l, s1r);
   BiquadPairState s2 = pairOf(s2l, s2r);
-  int i = 0;
-  for (; i + 4 <= frames; i += 4) {
-    __m128d x[4];
-    loadPairs(inl, inr, i, x);
-    __m128 y[4];
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-      const __m128d u = _mm_cvtps_pd(_mm_cvtpd_ps(step(cp1, s1, x[k])));
-      y[k] = _mm_cvtpd_ps(step(cp2, s2, u));
-    }
-    storePairs(y, outl, outr, i);
-  }
-  for (; i < frames; ++i) {
-    const __m128d u = _mm_cvtps_pd(_mm_cvtpd_ps(step(cp1, s1, loadPair(inl, inr, i))));
-    storePair(_mm_cvtpd_ps(step(cp2, s2, u)), outl, outr, i);
-  }
+  // The first section's output is rounded to float before the second takes it.
+  runPairs(inl, inr, outl, outr, frames, [&](__m128d x) {
+    const __m128d u = _mm_cvtps_pd(_mm_cvtpd_ps(step(cp1, s1, x)));
+    return _mm_cvtpd_ps(step(cp2, s2, u));
+  });
   split(s1, s1l, s1r);
   split(s2, s2l, s2r);
 }
