@@ -1,5 +1,7 @@
 #include "editor/NumericEntryField.h"
 
+#include <cstring>
+
 #include "editor/DisplayFilters.h"
 #include "shell/NumberText.h"
 
@@ -9,6 +11,22 @@ void writeNumber(TextEntryField& field, float value) {
   char text[kReadoutTextSize];
   writeFixed(text, sizeof text, double(value), 6);
   field.assignText(text);
+}
+
+// Some hosts never hand the minus key to the edit box, so "-33" arrives as
+// "33". In a field that only holds values at or below zero a number without a
+// sign can only mean the negative one: the sign goes in front of it, in the
+// text itself, so that the display filter shows what the value is.
+void signAsNegative(char* text) {
+  char* at = text;
+  while (*at == ' ' || *at == '\t') ++at;
+  if (!((*at >= '0' && *at <= '9') || *at == '.')) return;
+  float x = 0.0f;
+  if (!readNumber(at, x) || !(x > 0.0f)) return;
+  const std::size_t length = std::strlen(at);
+  if (std::size_t(at - text) + length + 1 >= std::size_t(kReadoutTextSize)) return;
+  std::memmove(at + 1, at, length + 1);
+  *at = '-';
 }
 
 }  // namespace
@@ -33,8 +51,13 @@ void NumericEntryField::setValue(float value) {
 
 float NumericEntryField::value() {
   commasToPoints(text_);
-  readNumber(text_, value_);
-  value_ = clamped(value_);
+  if (maximum_ <= 0.0f) signAsNegative(text_);
+  float typed = value_;
+  const bool read = readNumber(text_, typed);
+  value_ = clamped(typed);
+  // A number beyond the range shows as the value it gives; the display
+  // filters keep no "+", so "+6" would read back as -6 after a paint.
+  if (read && !(value_ == typed)) writeNumber(*this, value_);
   return value_;
 }
 

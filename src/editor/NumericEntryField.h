@@ -7,7 +7,9 @@
 // A text entry that holds a number between its minimum and maximum. setValue
 // writes the clamped value as "%f" text; value reads the number back from the
 // start of whatever the text is now (typed, or rewritten by a display filter),
-// accepting a comma for the point, and clamps it. A single click opens the box.
+// accepting a comma for the point, and clamps it. When the whole range lies at
+// or below zero, a number without a sign is read as negative ("33" is -33).
+// A single click opens the box.
 class NumericEntryField : public TextEntryField {
  public:
   NumericEntryField(const Rect& bounds, ControlListener* listener, std::int32_t tag);

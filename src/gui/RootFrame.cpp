@@ -145,6 +145,7 @@ MessageResult PLATFORM_WINDOW_CALL RootFrame::windowProcedure(WindowHandle windo
   switch (message) {
     case kMessagePaint:
       if (windowUpdateRect(window, nullptr, false)) {
+        frame->widenUpdateArea(window);
         PaintRecord record;
         DrawContext context = beginPaint(window, record);
         {
@@ -185,6 +186,23 @@ MessageResult PLATFORM_WINDOW_CALL RootFrame::windowProcedure(WindowHandle windo
     default:
       return defaultWindowProcedure(window, message, wordParam, longParam);
   }
+}
+
+// Some hosts' embeddings turn what was uncovered into a repaint request one
+// column and one row short (the area moved up and left by a border's pixel),
+// and the first request short of the window's last column and row. The paint
+// is clipped to the request, so those lines would keep whatever was there: the
+// first paint takes the whole window, every later one its request grown by a
+// pixel to the right and the bottom.
+void RootFrame::widenUpdateArea(WindowHandle window) {
+  PixelRect area{0, 0, 0, 0};
+  if (firstPaintPending_ || !windowUpdateRect(window, &area, false)) {
+    invalidateWindow(window, nullptr, false);
+    return;
+  }
+  area.right += 1;
+  area.bottom += 1;
+  invalidateWindow(window, &area, false);
 }
 
 MessageResult RootFrame::editBoxColors(WindowHandle window, WordParam wordParam, LongParam longParam) {

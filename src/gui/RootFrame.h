@@ -97,6 +97,8 @@ class RootFrame : public ViewBase {
                                                                       platform::MessageId message,
                                                                       platform::WordParam wordParam,
                                                                       platform::LongParam longParam);
+  // Adds to the window's update area what the paint must cover beyond the request.
+  void widenUpdateArea(platform::WindowHandle window);
   platform::MessageResult editBoxColors(platform::WindowHandle window, platform::WordParam wordParam,
                                         platform::LongParam longParam);
   void openWindow();

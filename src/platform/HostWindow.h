@@ -60,4 +60,16 @@ bool showMenuInHostWindow(HostWindow* window, int x, int y);
 // with closeHostWindow.
 HostWindow* openCoveringWindow(HostWindow* window, int x, int y, int width, int height);
 
+// A host window that embeds the editor as some hosts do: hostWindowHandle is a
+// child with a one-pixel border, so the editor sits one pixel in from the
+// client area's corner. Windows only.
+HostWindow* openBorderedHostWindow(const char* title, int width, int height, std::string& error);
+// What such a host makes of an expose of the editor's area (x, y) width x
+// height after another window covered it: the editor's pixels there are the
+// covering window's colour (red in the lowest byte), nothing else of the
+// editor is waiting to be painted, and the editor is asked to repaint the area
+// moved one pixel up and left, which misses its last column and row. False
+// without an editor in the window.
+bool exposeLikeBorderedHost(HostWindow* window, int x, int y, int width, int height, std::uint32_t colour);
+
 }  // namespace platform

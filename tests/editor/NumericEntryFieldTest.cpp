@@ -118,11 +118,35 @@ TEST(NumericEntryField, ReadsTypedTextWithACommaClampsItAndKeepsTheValueWhenTher
   const struct {
     const char* typed;
     float value;
-  } cases[] = {{"999", 0.0f}, {"-12", -12.0f}, {"loud", -12.0f}, {"nan", -60.0f}, {"-80", -60.0f}};
+  } cases[] = {{"+999", 0.0f}, {"-12", -12.0f}, {"loud", -12.0f}, {"nan", -60.0f}, {"-80", -60.0f}};
   for (const auto& c : cases) {
     threshold.field->assignText(c.typed);
     EXPECT_EQ(threshold.field->value(), c.value) << c.typed;
   }
+}
+
+// The minus key may never reach the box: where every value is at or below
+// zero, a number typed without a sign is the negative one, and is shown so.
+TEST(NumericEntryField, ANumberWithoutASignIsNegativeWhereTheWholeRangeIsAtOrBelowZero) {
+  Configured<NumericEntryField> threshold(-60.0f, 0.0f, decibelFilter);
+  const struct {
+    const char* typed;
+    float value;
+    const char* shown;
+  } cases[] = {{"33", -33.0f, "-33.0 dB"},  {" 12,5", -12.5f, "-12.5 dB"}, {".5", -0.5f, "-0.5 dB"},
+               {"-33", -33.0f, "-33.0 dB"}, {"+6", 0.0f, "0.0 dB"},       {"0", 0.0f, "0.0 dB"},
+               {"999", -60.0f, "-60.0 dB"}};
+  for (const auto& c : cases) {
+    threshold.field->assignText(c.typed);
+    EXPECT_EQ(threshold.field->value(), c.value) << c.typed;
+    EXPECT_EQ(threshold.shown(), c.shown) << c.typed;
+    EXPECT_EQ(threshold.field->value(), c.value) << c.typed << ", read again after the paint";
+  }
+
+  // A range that reaches above zero keeps the typed number as it is.
+  Configured<NumericEntryField> makeUp(-20.0f, 20.0f, decibelFilter);
+  makeUp.field->assignText("6");
+  EXPECT_EQ(makeUp.field->value(), 6.0f);
 }
 
 TEST(NumericEntryField, SettingTheValueAsksForARepaintOnlyWhenItsTextChanges) {

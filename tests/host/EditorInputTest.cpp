@@ -332,6 +332,14 @@ TEST_F(EditorInputTest, ANumericFieldTakesTypedTextWithEnterAndEscapeKeepsTheVal
   EXPECT_FALSE(differs(entered, picture(), {0, 0, kWidth, kHeight}));
 }
 
+// Some hosts never pass the minus key on: a threshold takes "33" as -33 dB.
+TEST_F(EditorInputTest, ANumberTypedWithoutASignIntoAThresholdIsNegative) {
+  quickClick(kThresholdField.x(), kThresholdField.y());
+  for (int key : {int('3'), int('3'), kKeyReturn}) ASSERT_TRUE(platform::sendKey(key));
+  ASSERT_TRUE(waitFor([] { return !gChanges.empty(); }));
+  EXPECT_NEAR(parameter(kCThresh), 27.0f / 60.0f, 0.001f) << "-33 dB of -60 to 0";
+}
+
 // The screen, not only the window's own pixels: what a person sees.
 TEST_F(EditorInputTest, WhatAWindowOrAMenuUncoversRepaintsExactlyAsTheWindowWasPainted) {
   const Picture painted = picture();

@@ -178,6 +178,17 @@ TEST_F(EditorWindow, AWheelNotchStepsAKnobAndTheOppositeNotchStepsItBack) { turn
 
 TEST_F(EditorWindow, TypingIntoAFieldAndEnterSetsItsParameter) { typeIntoTheThresholdField(); }
 
+// Where the minus key never reaches the box, "33" in the threshold is -33 dB.
+TEST_F(EditorWindow, ANumberTypedWithoutASignIntoAThresholdIsNegative) {
+  openTheThresholdField();
+  ASSERT_TRUE(perform(
+      [](Person& p) {
+        for (KeySym key : {XK_3, XK_3, XK_Return}) p.type(key);
+      },
+      [&] { return editor_.host.text(kOpGetParameterDisplay, kCThresh).find("-33") != std::string::npos; }))
+      << "CThresh shows " << editor_.host.text(kOpGetParameterDisplay, kCThresh);
+}
+
 // A wheel notch on the threshold knob changes the knob, its field and the
 // transfer curve, all in the compressor's column: what is sent to the server
 // stays there, a small part of the window.

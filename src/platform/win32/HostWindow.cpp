@@ -4,6 +4,8 @@
 
 struct platform::HostWindow {
   HWND window;
+  // Where the editor goes when that is not the window itself.
+  HWND editorParent = nullptr;
 };
 
 namespace platform {
@@ -82,7 +84,10 @@ bool resizeHostWindow(HostWindow* window, int width, int height) {
 // The tools take Windows pictures from the plug-in itself.
 bool readHostWindowPixels(HostWindow*, std::uint32_t*, std::int64_t) { return false; }
 
-void* hostWindowHandle(const HostWindow* window) { return window ? window->window : nullptr; }
+void* hostWindowHandle(const HostWindow* window) {
+  if (!window) return nullptr;
+  return window->editorParent ? window->editorParent : window->window;
+}
 
 void pumpHostMessages() {
   MSG message;
@@ -194,6 +199,39 @@ HostWindow* openCoveringWindow(HostWindow* window, int x, int y, int width, int 
   UpdateWindow(cover);
   pumpHostMessages();
   return new HostWindow{cover};
+}
+
+HostWindow* openBorderedHostWindow(const char* title, int width, int height, std::string& error) {
+  HostWindow* host = openHostWindow(title, width + 2, height + 2, error);
+  if (!host) return nullptr;
+  host->editorParent = CreateWindowExA(0, kClassName, "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_CLIPCHILDREN, 0, 0,
+                                       width + 2, height + 2, host->window, nullptr, GetModuleHandleA(nullptr),
+                                       nullptr);
+  if (!host->editorParent) {
+    error = lastError("creating the bordered child");
+    closeHostWindow(host);
+    return nullptr;
+  }
+  UpdateWindow(host->editorParent);
+  pumpHostMessages();
+  return host;
+}
+
+bool exposeLikeBorderedHost(HostWindow* window, int x, int y, int width, int height, std::uint32_t colour) {
+  if (!window || !window->editorParent) return false;
+  HWND editor = GetWindow(window->editorParent, GW_CHILD);
+  if (!editor) return false;
+  ValidateRect(editor, nullptr);
+  HDC context = GetDC(editor);
+  HBRUSH brush = CreateSolidBrush(COLORREF(colour & 0xFFFFFF));
+  RECT area{x, y, x + width, y + height};
+  FillRect(context, &area, brush);
+  DeleteObject(brush);
+  ReleaseDC(editor, context);
+  RECT request{x - 1, y - 1, x - 1 + width, y - 1 + height};
+  InvalidateRect(editor, &request, FALSE);
+  UpdateWindow(editor);
+  return true;
 }
 
 bool clickInHostWindow(HostWindow* window, int x, int y) {

@@ -1,0 +1,103 @@
+// The plug-in's editor in a host that embeds it in a bordered child and asks
+// for repaints one column and one row short of what was uncovered: no line of
+// stale pixels may survive, from the first paint on.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/DynamicLibrary.h"
+#include "platform/HostWindow.h"
+#include "shell/EffectDescriptor.h"
+#include "shell/Opcodes.h"
+
+namespace {
+
+constexpr int kWidth = 420;
+constexpr int kHeight = 418;
+// What that host's window shows before the editor paints, and what a window
+// that covered the editor leaves.
+constexpr std::uint32_t kHostDark = 17 | 19 << 8 | 20 << 16;
+constexpr std::uint32_t kCoverColour = 0xFF | 0x80 << 8 | 0x10 << 16;
+
+XfpWord XFP_CALL hostCallback(EffectDescriptor*, std::int32_t opcode, std::int32_t, XfpWord, void*, float) {
+  return opcode == kHostVersion ? 2200 : 0;
+}
+
+using Picture = std::vector<std::uint32_t>;
+
+class EditorRepaintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    library_ = platform::openLibrary(HD_PRODUCT_PLUGIN, error);
+    ASSERT_NE(library_, nullptr) << error;
+    using Entry = EffectDescriptor*(XFP_CALL*)(HostCallback);
+    auto entry = reinterpret_cast<Entry>(platform::findSymbol(library_, "main"));
+    ASSERT_NE(entry, nullptr);
+    effect_ = entry(hostCallback);
+    ASSERT_NE(effect_, nullptr);
+    window_ = platform::openBorderedHostWindow("bordered host", kWidth, kHeight, error);
+    ASSERT_NE(window_, nullptr) << error;
+    ASSERT_NE(dispatch(kOpEditorOpen, 0, 0, platform::hostWindowHandle(window_)), 0);
+  }
+
+  void TearDown() override {
+    if (effect_) {
+      if (window_) dispatch(kOpEditorClose);
+      dispatch(kOpClose);
+    }
+    if (window_) platform::closeHostWindow(window_);
+    if (library_) platform::closeLibrary(library_);
+  }
+
+  XfpWord dispatch(std::int32_t opcode, std::int32_t index = 0, XfpWord value = 0, void* ptr = nullptr) {
+    return effect_->dispatch(effect_, opcode, index, value, ptr, 0.0f);
+  }
+
+  Picture picture() {
+    Picture pixels(std::size_t(kWidth * kHeight));
+    if (dispatch(kOpReserved50, kEditorPictureRequest, XfpWord(pixels.size()), pixels.data()) != 1) return {};
+    return pixels;
+  }
+
+  static void expectSame(const Picture& expected, const Picture& actual, const std::string& what) {
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const std::size_t i = std::size_t(y * kWidth + x);
+        if (expected[i] != actual[i] && ++wrong <= 5)
+          ADD_FAILURE() << what << ": pixel " << x << "," << y << std::hex << " is " << actual[i] << ", not "
+                        << expected[i];
+      }
+    EXPECT_EQ(wrong, 0) << what;
+  }
+
+  void* library_ = nullptr;
+  EffectDescriptor* effect_ = nullptr;
+  platform::HostWindow* window_ = nullptr;
+};
+
+TEST_F(EditorRepaintTest, NoLineOfStalePixelsSurvivesTheFirstPaintOrAShortRepaintRequest) {
+  // The host's first request is the whole editor, short by its last column and row.
+  ASSERT_TRUE(platform::exposeLikeBorderedHost(window_, 0, 0, kWidth, kHeight, kHostDark));
+  const Picture first = picture();
+  // A request one pixel larger each way covers all of it whatever the editor does.
+  ASSERT_TRUE(platform::exposeLikeBorderedHost(window_, 0, 0, kWidth + 1, kHeight + 1, kCoverColour));
+  const Picture painted = picture();
+  expectSame(painted, first, "the first paint");
+
+  struct Area {
+    int x, y, width, height;
+  };
+  // Over plain panel as in that host's trace, across controls, and at the window's edges.
+  for (const Area& a : {Area{107, 103, 186, 162}, Area{150, 200, 133, 101}, Area{300, 330, 120, 88}}) {
+    ASSERT_TRUE(platform::exposeLikeBorderedHost(window_, a.x, a.y, a.width, a.height, kCoverColour));
+    expectSame(painted, picture(), "uncovered at " + std::to_string(a.x) + "," + std::to_string(a.y));
+  }
+}
+
+}  // namespace
