@@ -58,29 +58,28 @@ float SoftClipper::shapeSample(float x) {
 #if defined(__SSE2__)
 namespace {
 
-// The curve on four samples at once, every step the scalar one lane by lane.
-// The scalar tests become masks: each lane takes exactly the value the scalar
-// code's branch would have given it.
+// The curve on four samples at once, each lane with exactly the bits of the
+// scalar code. Three of the scalar steps do nothing here and are left out:
+// the input scale maps 0 to 0, so "- inLow" subtracts +0 from a magnitude and
+// "+ outLow" adds +0 to a product of a magnitude and a positive slope, neither
+// of which changes a value or the sign of a zero; and the output's limits to
+// -1 and 1 never act, as the curve's largest output is 0.99987 and a sample
+// that is not a number passes them unchanged.
 struct Shape4 {
-  __m128 scaleLow, slope, outLow;
+  __m128 slope;
   __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
   __m128 sign = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u)));
   __m128 clipInput = _mm_set1_ps(SoftClipper::kClipInput);
   __m128 knee = _mm_set1_ps(SoftClipper::kKnee);
   __m128 factor = _mm_set1_ps(SoftClipper::kOutputFactor);
-  __m128 one = _mm_set1_ps(1.0f);
-  __m128 minusOne = _mm_set1_ps(-1.0f);
   __m128 zero = _mm_setzero_ps();
 
-  static __m128 select(__m128 mask, __m128 a, __m128 b) {
-    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-  }
-
   __m128 operator()(__m128 x) const {
+    const __m128 magnitudeOfX = _mm_and_ps(x, magnitude);
     // a = |x|, at most the clip input: minps answers its second operand when
     // that is not a number, as "a > clip ? clip : a" keeps a.
-    const __m128 a = _mm_min_ps(clipInput, _mm_and_ps(x, magnitude));
-    __m128 u = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(a, scaleLow), slope), outLow);
+    const __m128 a = _mm_min_ps(clipInput, magnitudeOfX);
+    __m128 u = _mm_mul_ps(a, slope);
     // Above the knee d > 0, so u - d^3 is at most u; at or below it d <= 0
     // and u - d^3 is at least u (the signs of the differences and products
     // are exact). So the bent value is the smaller of the two exactly when u
@@ -91,12 +90,12 @@ struct Shape4 {
     u = _mm_min_ps(u, _mm_sub_ps(u, _mm_mul_ps(_mm_mul_ps(d, d), d)));
     const __m128 r = _mm_mul_ps(u, factor);
     // x > 0 gives r, x < 0 gives -r (r with x's sign bit flipped in), and a
-    // zero or a sample that is not a number stays as it is.
+    // zero or a sample that is not a number stays as it is: "x > 0 or x < 0"
+    // is "|x| > 0", which is false for both, and for a tiny sample taken as
+    // zero where the processor is told to treat such inputs as zero.
     const __m128 signed_ = _mm_xor_ps(r, _mm_and_ps(x, sign));
-    __m128 y = select(_mm_or_ps(_mm_cmpgt_ps(x, zero), _mm_cmplt_ps(x, zero)), signed_, x);
-    // "y > 1 ? 1 : y" and "y < -1 ? -1 : y", a not-a-number kept as it is.
-    y = _mm_min_ps(one, y);
-    return _mm_max_ps(minusOne, y);
+    const __m128 shaped = _mm_cmplt_ps(zero, magnitudeOfX);
+    return _mm_or_ps(_mm_and_ps(shaped, signed_), _mm_andnot_ps(shaped, x));
   }
 };
 
@@ -119,7 +118,7 @@ inline void shapeBlocks(const float* const* in, float* const* out, std::int32_t 
     float* y = out[ch];
     std::int32_t i = 0;
 #if defined(__SSE2__)
-    const Shape4 shape4{_mm_set1_ps(scaleLow), _mm_set1_ps(slope), _mm_set1_ps(outLow)};
+    const Shape4 shape4{_mm_set1_ps(slope)};
     __m128 mx4 = _mm_set1_ps(mx);
     __m128 mn4 = _mm_set1_ps(mn);
     for (; i + 4 <= frames; i += 4) {
