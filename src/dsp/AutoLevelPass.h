@@ -53,6 +53,7 @@ class AutoLevel::Pass {
     const bool slowly = level_ > kTargetPower;
     coef_ = slowly ? slow_ : fast_;
     coefStep_ = slowly ? slowStep_ : fastStep_;
+    targetTerm_ = coefStep_ * targetGain_;
   }
 
   // The gain of sample i of the pass, from the detector's input, applied to
@@ -72,8 +73,11 @@ class AutoLevel::Pass {
       const bool slowly = level_ > kTargetPower;
       coef_ = slowly ? slow_ : fast_;
       coefStep_ = slowly ? slowStep_ : fastStep_;
+      targetTerm_ = coefStep_ * targetGain_;
     }
-    gain_ = coefStep_ * targetGain_ + coef_ * gain_;
+    // The target's term changes only with a new level or an overload, so it
+    // is formed then and not for every sample; the product is the same.
+    gain_ = targetTerm_ + coef_ * gain_;
 
 #pragma GCC unroll 2
     for (std::int32_t ch = 0; ch < channels_; ++ch) {
@@ -85,6 +89,7 @@ class AutoLevel::Pass {
           targetGain_ = targetGain_ * std::sqrt(kOverloadAim / v);
         else
           targetGain_ = targetGain_ * std::sqrt(-kOverloadAim / v);
+        targetTerm_ = coefStep_ * targetGain_;
       }
     }
   }
@@ -151,6 +156,7 @@ class AutoLevel::Pass {
   float gain_;
   float coef_ = 0.0f;
   float coefStep_ = 0.0f;
+  float targetTerm_ = 0.0f;
   std::int32_t w_;
   float* part_[kChannels > 0 ? kChannels : 1] = {};
   float* const* out_ = nullptr;

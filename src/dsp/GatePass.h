@@ -37,7 +37,9 @@ class Gate::Pass {
         previous_(g.previousLevel_),
         fall_(g.fallRate_),
         held_(g.holdCounter_),
-        w_(g.delay_.writeIndex()) {}
+        w_(g.delay_.writeIndex()) {
+    aim();
+  }
 
   HD_ALWAYS_INLINE void prepare(const float* const* key, int start, int n, float* powers) const {
     peakPowers(key, channels_, start, n, powers);
@@ -76,18 +78,19 @@ class Gate::Pass {
       else
         open = powerToDecibels(level_) >= threshold_;
       target_ = open ? 1.0f : closedGain_;
+      aim();
     }
 
     if (gain_ > target_) {
       if (held_ < holdSamples_) {
         ++held_;
       } else {
-        gain_ = releaseStep_ * target_ + release_ * gain_;
+        gain_ = releaseTerm_ + release_ * gain_;
         state_ = gain_ - target_ > closedLimit ? 1.0f : 0.0f;
       }
     } else {
       held_ = 0;
-      gain_ = attackStep_ * target_ + attack_ * gain_;
+      gain_ = attackTerm_ + attack_ * gain_;
       state_ = gain_ - target_ >= openLimit ? 2.0f : 1.0f;
     }
     gains[i] = gain_;
@@ -126,6 +129,13 @@ class Gate::Pass {
   }
 
  private:
+  // The target's terms of the two smoothing steps change only with a new level,
+  // so they are formed then and not for every sample; the products are the same.
+  HD_ALWAYS_INLINE void aim() {
+    attackTerm_ = attackStep_ * target_;
+    releaseTerm_ = releaseStep_ * target_;
+  }
+
   Gate& g_;
   const int channels_;
   const float threshold_;
@@ -146,6 +156,8 @@ class Gate::Pass {
   double fall_;
   int held_;
   int w_;
+  float attackTerm_ = 0.0f;
+  float releaseTerm_ = 0.0f;
 };
 
 }  // namespace dsp
