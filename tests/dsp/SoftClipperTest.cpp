@@ -98,11 +98,16 @@ TEST(SoftClipper, BlockLoopHasTheBitsOfTheOneSampleCurve) {
   std::vector<float> block = inputs;
   float* channel[] = {block.data()};
   clipper.process(channel, channel, static_cast<std::int32_t>(block.size()));
+  // A sample that is not a number comes out as it went in. (The one-sample
+  // curve answers it too, but a 32-bit build's return through the x87 stack
+  // quiets a signalling one.)
   int wrong = 0;
-  for (std::size_t i = 0; i < inputs.size(); ++i)
-    if (bits(block[i]) != bits(clipper.shapeSample(inputs[i])) && ++wrong <= 10)
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const float expected = std::isnan(inputs[i]) ? inputs[i] : clipper.shapeSample(inputs[i]);
+    if (bits(block[i]) != bits(expected) && ++wrong <= 10)
       ADD_FAILURE() << std::hex << "input bits " << bits(inputs[i]) << ": " << bits(block[i]) << " against "
-                    << bits(clipper.shapeSample(inputs[i]));
+                    << bits(expected);
+  }
   EXPECT_EQ(wrong, 0);
 }
 
