@@ -104,6 +104,21 @@ class Compressor::Pass {
     w_ = next;
   }
 
+  // finish, with every output sample then put through shape, which comes back
+  // with whatever it gathered: shape(ch, y) for one sample of channel ch,
+  // shape(ch, y4) for four at once.
+  template <class Shape>
+  HD_ALWAYS_INLINE void finish(const float* const* in, float* const* out, std::int32_t start, std::int32_t n,
+                               const float* gains, Shape& shape) {
+    std::int32_t next = w_;
+    for (std::int32_t ch = 0; ch < channels_; ++ch) {
+      Shaped<Shape> op{gains, shape, ch};
+      next = c_.delay_.passKeeping(ch, w_, in[ch] + start, out[ch] + start, n, op);
+      shape = op.shape;
+    }
+    w_ = next;
+  }
+
   void store() const {
     Compressor& c = c_;
     c.delay_.advance(w_);
@@ -118,6 +133,18 @@ class Compressor::Pass {
   }
 
  private:
+  // The gains of finish followed by shape.
+  template <class Shape>
+  struct Shaped {
+    const float* g;
+    Shape shape;
+    std::int32_t ch;
+    HD_ALWAYS_INLINE float operator()(float v, int i) { return shape(ch, g[i] * v); }
+#if defined(__SSE2__)
+    HD_ALWAYS_INLINE __m128 operator()(__m128 v, int i) { return shape(ch, _mm_mul_ps(_mm_loadu_ps(g + i), v)); }
+#endif
+  };
+
   // The target's terms of the two smoothing steps change only with a new level
   // or release, so they are formed then and not for every sample; the products
   // are the same.
