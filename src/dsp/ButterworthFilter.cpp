@@ -6,7 +6,6 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#include <immintrin.h>
 #endif
 
 namespace dsp {
@@ -326,102 +325,11 @@ HD_VEX_CLONE void runBiquadPairVex(const Biquad& c, BiquadState& sl, BiquadState
   runBiquadPair(c, sl, sr, inl, inr, outl, outr, frames);
 }
 
-// The three-operand clones keep to 128-bit vectors in general (DspMath.h); the
-// cascade below takes 256-bit ones where the compiler keeps such a register's
-// spills aligned: gcc realigns the stack of a 32-bit function that needs it,
-// but not in the 64-bit Windows convention, and clang builds no clones.
-#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN64)
-#define HD_WIDE_CASCADE 1
-#endif
-
-#if !defined(HD_WIDE_CASCADE)
 HD_VEX_CLONE void runBiquadPairCascadeVex(const Biquad& c1, BiquadState& s1l, BiquadState& s1r, const Biquad& c2,
                                           BiquadState& s2l, BiquadState& s2r, const float* inl, const float* inr,
                                           float* outl, float* outr, int frames) {
   runBiquadPairCascade(c1, s1l, s1r, c2, s2l, s2r, inl, inr, outl, outr, frames);
 }
-#else
-// The two sections' steps as the four lanes of one 256-bit register: the
-// first section on frame i of both channels in the low half, the second on
-// frame i - 1 in the high half, taking the first one's output of that frame
-// rounded to float. Each lane does the 128-bit step's operations in its order,
-// so every bit is the same; the first frame goes through the first section
-// alone and the last through the second alone, with the 128-bit steps. Every
-// frame is read before its output is written, so out may be in.
-HD_VEX_CLONE void runBiquadPairCascadeVex(const Biquad& c1, BiquadState& s1l, BiquadState& s1r, const Biquad& c2,
-                                          BiquadState& s2l, BiquadState& s2r, const float* inl, const float* inr,
-                                          float* outl, float* outr, int frames) {
-  if (frames <= 0) return;
-  const BiquadPair cp1 = pairOf(c1);
-  const BiquadPair cp2 = pairOf(c2);
-  BiquadPairState p1 = pairOf(s1l, s1r);
-  BiquadPairState p2 = pairOf(s2l, s2r);
-  // u: the first section's output of the frame before, both channels, as
-  // floats in the two low lanes.
-  __m128 u = _mm_cvtpd_ps(step(cp1, p1, loadPair(inl, inr, 0)));
-
-  const __m256d b0 = _mm256_setr_pd(c1.b0, c1.b0, c2.b0, c2.b0);
-  const __m256d b1 = _mm256_setr_pd(c1.b1, c1.b1, c2.b1, c2.b1);
-  const __m256d b2 = _mm256_setr_pd(c1.b2, c1.b2, c2.b2, c2.b2);
-  const __m256d a1 = _mm256_setr_pd(c1.a1, c1.a1, c2.a1, c2.a1);
-  const __m256d a2 = _mm256_setr_pd(c1.a2, c1.a2, c2.a2, c2.a2);
-  __m256d x1 = _mm256_insertf128_pd(_mm256_castpd128_pd256(p1.x1), p2.x1, 1);
-  __m256d x2 = _mm256_insertf128_pd(_mm256_castpd128_pd256(p1.x2), p2.x2, 1);
-  __m256d y1 = _mm256_insertf128_pd(_mm256_castpd128_pd256(p1.y1), p2.y1, 1);
-  __m256d y2 = _mm256_insertf128_pd(_mm256_castpd128_pd256(p1.y2), p2.y2, 1);
-  // One step of both sections: in holds frame i of both channels in its two
-  // low lanes; the answer holds the first section's output of frame i in its
-  // low half and the second's of frame i - 1 in its high half, as floats.
-#define HD_CASCADE_STEP(in, answer)                                                                               \
-  do {                                                                                                            \
-    const __m256d x0 = _mm256_cvtps_pd(_mm_movelh_ps((in), u));                                                   \
-    const __m256d y0 = _mm256_sub_pd(                                                                             \
-        _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(b0, x0), _mm256_mul_pd(b1, x1)),                  \
-                                    _mm256_mul_pd(b2, x2)),                                                       \
-                      _mm256_mul_pd(a1, y1)),                                                                     \
-        _mm256_mul_pd(a2, y2));                                                                                   \
-    x2 = x1;                                                                                                      \
-    x1 = x0;                                                                                                      \
-    y2 = y1;                                                                                                      \
-    y1 = y0;                                                                                                      \
-    (answer) = _mm256_cvtpd_ps(y0);                                                                               \
-    u = (answer);                                                                                                 \
-  } while (false)
-
-  int i = 1;
-  for (; i + 4 <= frames; i += 4) {
-    const __m128 left = _mm_loadu_ps(inl + i);
-    const __m128 right = _mm_loadu_ps(inr + i);
-    const __m128 first = _mm_unpacklo_ps(left, right);
-    const __m128 second = _mm_unpackhi_ps(left, right);
-    __m128 y[4];
-    HD_CASCADE_STEP(first, y[0]);
-    HD_CASCADE_STEP(_mm_movehl_ps(first, first), y[1]);
-    HD_CASCADE_STEP(second, y[2]);
-    HD_CASCADE_STEP(_mm_movehl_ps(second, second), y[3]);
-    // The second section's outputs of frames i - 1 to i + 2, from the high halves.
-    const __m128 early = _mm_movehl_ps(y[1], y[0]);
-    const __m128 late = _mm_movehl_ps(y[3], y[2]);
-    _mm_storeu_ps(outl + i - 1, _mm_shuffle_ps(early, late, _MM_SHUFFLE(2, 0, 2, 0)));
-    _mm_storeu_ps(outr + i - 1, _mm_shuffle_ps(early, late, _MM_SHUFFLE(3, 1, 3, 1)));
-  }
-  for (; i < frames; ++i) {
-    __m128 y;
-    HD_CASCADE_STEP(_mm_unpacklo_ps(_mm_load_ss(inl + i), _mm_load_ss(inr + i)), y);
-    storePair(_mm_movehl_ps(y, y), outl, outr, i - 1);
-  }
-#undef HD_CASCADE_STEP
-
-  p1 = BiquadPairState{_mm256_castpd256_pd128(x1), _mm256_castpd256_pd128(x2), _mm256_castpd256_pd128(y1),
-                       _mm256_castpd256_pd128(y2)};
-  p2 = BiquadPairState{_mm256_extractf128_pd(x1, 1), _mm256_extractf128_pd(x2, 1), _mm256_extractf128_pd(y1, 1),
-                       _mm256_extractf128_pd(y2, 1)};
-  // The last frame through the second section.
-  storePair(_mm_cvtpd_ps(step(cp2, p2, _mm_cvtps_pd(u))), outl, outr, frames - 1);
-  split(p1, s1l, s1r);
-  split(p2, s2l, s2r);
-}
-#endif
 #endif
 
 void runSection4(const double* b, const double* a, double* xh, double* yh, const float* in, float* out,

@@ -2,12 +2,10 @@
 
 #include <cmath>
 #include <complex>
-#include <cstring>
 #include <random>
 #include <vector>
 
 #include "dsp/ButterworthFilter.h"
-#include "dsp/DspMath.h"
 
 namespace {
 
@@ -292,52 +290,3 @@ TEST(ButterworthFilter, BlockSplitInPlaceAndReset) {
 }
 
 }  // namespace
-
-namespace {
-
-// The key's low-pass and high-pass over a whole signal, as the chain runs them
-// (in one pass), in blocks of the given sizes in turn, in place or not.
-std::vector<float> cascade(const std::vector<float>& a, const std::vector<float>& b, const std::vector<int>& sizes,
-                           bool inPlace) {
-  ButterworthFilter low(2, kRate, ButterworthFilter::kLowPass, 5000.0, 0.0, 2);
-  ButterworthFilter high(2, kRate, ButterworthFilter::kHighPass, 0.0, 500.0, 2);
-  const int n = static_cast<int>(a.size());
-  std::vector<float> pa = a, pb = b, oa(a.size()), ob(b.size());
-  for (int pos = 0, s = 0; pos < n; ++s) {
-    const int frames = std::min(sizes[s % sizes.size()], n - pos);
-    const float* in[] = {pa.data() + pos, pb.data() + pos};
-    float* out[] = {(inPlace ? pa : oa).data() + pos, (inPlace ? pb : ob).data() + pos};
-    ButterworthFilter::processCascade(low, high, in, out, frames);
-    pos += frames;
-  }
-  std::vector<float> both = inPlace ? pa : oa;
-  both.insert(both.end(), (inPlace ? pb : ob).begin(), (inPlace ? pb : ob).end());
-  return both;
-}
-
-}  // namespace
-
-// The cascade's loops for processors with the three-operand encoding give the
-// plain loops' bits at every block length, the shortest ones and those that
-// leave frames over from a group of four included, in place or not.
-TEST(ButterworthFilter, CascadeLoopsAgreeAtEveryBlockLength) {
-  std::mt19937 rng(5);
-  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  std::vector<float> a(2000), b(2000);
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    a[i] = u(rng);
-    b[i] = u(rng);
-  }
-  const std::vector<int> sizeLists[] = {{1}, {2}, {3}, {4}, {5}, {1, 6, 7, 8, 9, 2}, {512}, {515, 13}};
-  for (const auto& sizes : sizeLists)
-    for (bool inPlace : {false, true}) {
-      const std::vector<float> usual = cascade(a, b, sizes, inPlace);
-      dsp::vexAllowed() = false;
-      const std::vector<float> plain = cascade(a, b, sizes, inPlace);
-      dsp::vexAllowed() = true;
-      ASSERT_EQ(usual.size(), plain.size());
-      for (std::size_t i = 0; i < usual.size(); ++i)
-        ASSERT_EQ(std::memcmp(&usual[i], &plain[i], sizeof(float)), 0)
-            << "blocks of " << sizes[0] << ", in place " << inPlace << ", sample " << i;
-    }
-}
