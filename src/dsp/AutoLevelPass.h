@@ -42,8 +42,11 @@ class AutoLevel::Pass {
                                 float* powers, float* terms, float* weights) {
     detectorInput(in, channels_, start, n, detector_.smoothing(), powers, terms, weights);
     std::int32_t next = w_;
-    for (std::int32_t ch = 0; ch < channels_; ++ch) next = a_.delay_.pass(ch, w_, in[ch] + start, out[ch] + start, n);
+    Loudest loudest;
+    for (std::int32_t ch = 0; ch < channels_; ++ch)
+      next = a_.delay_.passKeeping(ch, w_, in[ch] + start, out[ch] + start, n, loudest);
     w_ = next;
+    loudest_ = loudest.value();
     for (std::int32_t ch = 0; ch < (kChannels > 0 ? kChannels : 1); ++ch) part_[ch] = out[ch] + start;
     if (kChannels <= 0) out_ = out;
     start_ = start;
@@ -53,6 +56,8 @@ class AutoLevel::Pass {
     const bool slowly = level_ > kTargetPower;
     coef_ = slowly ? slow_ : fast_;
     coefStep_ = slowly ? slowStep_ : fastStep_;
+    targetTerm_ = coefStep_ * targetGain_;
+    watch();
   }
 
   // The gain of sample i of the pass, from the detector's input, applied to
@@ -72,9 +77,21 @@ class AutoLevel::Pass {
       const bool slowly = level_ > kTargetPower;
       coef_ = slowly ? slow_ : fast_;
       coefStep_ = slowly ? slowStep_ : fastStep_;
+      targetTerm_ = coefStep_ * targetGain_;
+      watch();
     }
-    gain_ = coefStep_ * targetGain_ + coef_ * gain_;
+    // The target's term changes only with a new level or an overload, so it
+    // is formed then and not for every sample; the product is the same.
+    gain_ = targetTerm_ + coef_ * gain_;
 
+    if (!watching_) {
+#pragma GCC unroll 2
+      for (std::int32_t ch = 0; ch < channels_; ++ch) {
+        float* const o = kChannels > 0 ? part_[ch] : out_[ch] + start_;
+        o[i] = gain_ * o[i];
+      }
+      return;
+    }
 #pragma GCC unroll 2
     for (std::int32_t ch = 0; ch < channels_; ++ch) {
       float* const o = kChannels > 0 ? part_[ch] : out_[ch] + start_;
@@ -85,6 +102,7 @@ class AutoLevel::Pass {
           targetGain_ = targetGain_ * std::sqrt(kOverloadAim / v);
         else
           targetGain_ = targetGain_ * std::sqrt(-kOverloadAim / v);
+        targetTerm_ = coefStep_ * targetGain_;
       }
     }
   }
@@ -103,6 +121,48 @@ class AutoLevel::Pass {
  private:
   // An output sample beyond full scale scales the target by sqrt(0.7 / |sample|).
   static constexpr float kOverloadAim = 0.7f;
+
+  // The largest magnitude of the samples a pass sends through the delay line.
+  // maxps keeps its second operand where either is not a number, so such a
+  // sample is passed over; it could not overload either, as "|v| > 1" is
+  // false for it.
+  struct Loudest {
+    float scalar = 0.0f;
+#if defined(__SSE2__)
+    __m128 lanes = _mm_setzero_ps();
+    HD_ALWAYS_INLINE __m128 operator()(__m128 v, int) {
+      lanes = _mm_max_ps(_mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))), lanes);
+      return v;
+    }
+#endif
+    HD_ALWAYS_INLINE float operator()(float v, int) {
+      const float a = std::fabs(v);
+      scalar = a > scalar ? a : scalar;
+      return v;
+    }
+    float value() const {
+      float m = scalar;
+#if defined(__SSE2__)
+      float l[4];
+      _mm_storeu_ps(l, lanes);
+      for (float a : l) m = a > m ? a : m;
+#endif
+      return m;
+    }
+  };
+
+  // Whether the steps must look for an overload. Each step moves the gain
+  // from where it is towards the target by a weighted mean of the two, so
+  // until the target changes the gain stays within 1 + 1e-4 times the larger
+  // of them over a pass, whose rounding errors add up to far less than that;
+  // an output sample is the gain times a delayed one. Below 0.99 of full scale
+  // for the pass's loudest delayed sample, no output sample can come out
+  // beyond full scale, and the test would never act. A gain or target that is
+  // not a number gives false here, and so would every test.
+  HD_ALWAYS_INLINE void watch() {
+    const float gain = gain_ > targetGain_ ? gain_ : targetGain_;
+    watching_ = loudest_ * gain > 0.99f;
+  }
 
   // The detector's input for a pass: the peak powers, and the two terms of the
   // smoothing step. Only samples whose first channel is positive are
@@ -151,6 +211,9 @@ class AutoLevel::Pass {
   float gain_;
   float coef_ = 0.0f;
   float coefStep_ = 0.0f;
+  float targetTerm_ = 0.0f;
+  float loudest_ = 0.0f;
+  bool watching_ = true;
   std::int32_t w_;
   float* part_[kChannels > 0 ? kChannels : 1] = {};
   float* const* out_ = nullptr;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dsp/BlockOps.h"
+
 namespace dsp {
 
 BlockAdapter::BlockAdapter(std::int32_t inputCount, std::int32_t outputCount, std::int32_t blockSize)
@@ -39,6 +41,13 @@ void BlockAdapter::clear() {
 
 void BlockAdapter::processBlock(float* const*, float* const*) {}
 
+void BlockAdapter::copyIn(float* to, const float* from, std::int32_t n) const {
+  if (wildBound_ > 0.0f)
+    copyDroppingWild(from, to, n, wildBound_);
+  else
+    std::memcpy(to, from, static_cast<std::size_t>(n) * sizeof(float));
+}
+
 // Copies n frames of the host's inputs into the internal blocks at the fill
 // position and as many of the finished output out. With kInterleaveChannels
 // each channel's input is copied before its output, so a host output aliasing
@@ -50,11 +59,11 @@ void BlockAdapter::exchange(std::int32_t inChannels, std::int32_t outChannels, f
   const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
   if (kInterleaveChannels) {
     for (std::int32_t c = 0; c < inChannels; ++c) {
-      std::memcpy(inputBlocks_[c] + fillPosition_, inputs[c], bytes);
+      copyIn(inputBlocks_[c] + fillPosition_, inputs[c], n);
       std::memcpy(outputs[c], outputBlocks_[c] + fillPosition_, bytes);
     }
   } else {
-    for (std::int32_t c = 0; c < inChannels; ++c) std::memcpy(inputBlocks_[c] + fillPosition_, inputs[c], bytes);
+    for (std::int32_t c = 0; c < inChannels; ++c) copyIn(inputBlocks_[c] + fillPosition_, inputs[c], n);
     for (std::int32_t c = 0; c < outChannels; ++c) std::memcpy(outputs[c], outputBlocks_[c] + fillPosition_, bytes);
   }
 }

@@ -34,7 +34,14 @@ class BlockAdapter {
   std::int32_t blockSize() const { return blockSize_; }
   std::int32_t fillPosition() const { return fillPosition_; }
 
+ protected:
+  // From now on the host's inputs are copied in with every sample that is not
+  // a finite number of magnitude at most bound taken as 0 (BlockOps.h's
+  // copyDroppingWild), so that processBlock sees none of them.
+  void dropWildInputs(float bound) { wildBound_ = bound; }
+
  private:
+  void copyIn(float* to, const float* from, std::int32_t n) const;
   template <bool kInterleaveChannels>
   void exchange(std::int32_t inChannels, std::int32_t outChannels, float* const* inputs, float* const* outputs,
                 std::int32_t n);
@@ -47,6 +54,8 @@ class BlockAdapter {
   bool sameCount_;
   std::int32_t blockSize_;
   std::int32_t fillPosition_ = 0;
+  // Not above 0: the inputs are copied as they are.
+  float wildBound_ = 0.0f;
   std::vector<float> storage_;
   std::vector<float*> inputBlocks_;
   std::vector<float*> outputBlocks_;

@@ -42,21 +42,25 @@ inline void peakPowers(const float* const* x, int channels, int offset, int fram
   }
 }
 
-// Replaces every sample that is not a number, infinite, or larger in
-// magnitude than bound by 0, in place; every other sample keeps its bits.
-// "|x| <= bound" is false for a sample that is not a number.
-inline void dropWild(float* x, int frames, float bound) {
+// Copies frames samples from x to y, each sample that is not a number,
+// infinite, or larger in magnitude than bound as 0 and every other one with
+// its bits. "|x| <= bound" is false for a sample that is not a number. y may
+// be x.
+inline void copyDroppingWild(const float* x, float* y, int frames, float bound) {
   int i = 0;
 #if defined(__SSE2__)
   const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
   const __m128 limit = _mm_set1_ps(bound);
   for (; i + 4 <= frames; i += 4) {
     const __m128 v = _mm_loadu_ps(x + i);
-    _mm_storeu_ps(x + i, _mm_and_ps(v, _mm_cmple_ps(_mm_and_ps(v, magnitude), limit)));
+    _mm_storeu_ps(y + i, _mm_and_ps(v, _mm_cmple_ps(_mm_and_ps(v, magnitude), limit)));
   }
 #endif
-  for (; i < frames; ++i) x[i] = std::fabs(x[i]) <= bound ? x[i] : 0.0f;
+  for (; i < frames; ++i) y[i] = std::fabs(x[i]) <= bound ? x[i] : 0.0f;
 }
+
+// copyDroppingWild in place.
+inline void dropWild(float* x, int frames, float bound) { copyDroppingWild(x, x, frames, bound); }
 
 // y[i] = g[i] * x[i]; y may be x.
 inline void applyGain(const float* g, const float* x, float* y, int frames) {

@@ -43,7 +43,9 @@ class Compressor::Pass {
         gain_(c.gain_),
         holdCounter_(c.holdCounter_),
         overCount_(c.overCount_),
-        w_(c.delay_.writeIndex()) {}
+        w_(c.delay_.writeIndex()) {
+    aim();
+  }
 
   HD_ALWAYS_INLINE void prepare(const float* const* in, std::int32_t start, std::int32_t n, float* powers) const {
     peakPowers(in, channels_, start, n, powers);
@@ -71,13 +73,14 @@ class Compressor::Pass {
         }
         targetGain_ = floatExp(gainChange_ * 0.05 * 2.30258509299);
       }
+      aim();
     }
 
     if (gain_ > targetGain_) {
       holdCounter_ = 0;
-      gain_ = attackStep_ * targetGain_ + attack_ * gain_;
+      gain_ = attackTerm_ + attack_ * gain_;
     } else if (holdCounter_ >= holdSamples_) {
-      gain_ = releaseStep_ * targetGain_ + release_ * gain_;
+      gain_ = releaseTerm_ + release_ * gain_;
       if (kAutomatic) overCount_ = 0;
     } else {
       ++holdCounter_;
@@ -86,6 +89,7 @@ class Compressor::Pass {
       if (kAutomatic && HD_UNLIKELY(overCount_ > 0)) {
         release_ = c_.automaticRelease(overCount_);
         releaseStep_ = 1.0f - release_;
+        releaseTerm_ = releaseStep_ * targetGain_;
         overCount_ = 0;
       }
     }
@@ -97,6 +101,21 @@ class Compressor::Pass {
     std::int32_t next = w_;
     for (std::int32_t ch = 0; ch < channels_; ++ch)
       next = c_.delay_.pass(ch, w_, in[ch] + start, out[ch] + start, n, Gains{gains});
+    w_ = next;
+  }
+
+  // finish, with every output sample then put through shape, which comes back
+  // with whatever it gathered: shape(ch, y) for one sample of channel ch,
+  // shape(ch, y4) for four at once.
+  template <class Shape>
+  HD_ALWAYS_INLINE void finish(const float* const* in, float* const* out, std::int32_t start, std::int32_t n,
+                               const float* gains, Shape& shape) {
+    std::int32_t next = w_;
+    for (std::int32_t ch = 0; ch < channels_; ++ch) {
+      Shaped<Shape> op{gains, shape, ch};
+      next = c_.delay_.passKeeping(ch, w_, in[ch] + start, out[ch] + start, n, op);
+      shape = op.shape;
+    }
     w_ = next;
   }
 
@@ -114,6 +133,26 @@ class Compressor::Pass {
   }
 
  private:
+  // The gains of finish followed by shape.
+  template <class Shape>
+  struct Shaped {
+    const float* g;
+    Shape shape;
+    std::int32_t ch;
+    HD_ALWAYS_INLINE float operator()(float v, int i) { return shape(ch, g[i] * v); }
+#if defined(__SSE2__)
+    HD_ALWAYS_INLINE __m128 operator()(__m128 v, int i) { return shape(ch, _mm_mul_ps(_mm_loadu_ps(g + i), v)); }
+#endif
+  };
+
+  // The target's terms of the two smoothing steps change only with a new level
+  // or release, so they are formed then and not for every sample; the products
+  // are the same.
+  HD_ALWAYS_INLINE void aim() {
+    attackTerm_ = attackStep_ * targetGain_;
+    releaseTerm_ = releaseStep_ * targetGain_;
+  }
+
   Compressor& c_;
   const std::int32_t channels_;
   const float threshold_;
@@ -137,6 +176,8 @@ class Compressor::Pass {
   std::int32_t holdCounter_;
   std::int32_t overCount_;
   std::int32_t w_;
+  float attackTerm_ = 0.0f;
+  float releaseTerm_ = 0.0f;
 };
 
 }  // namespace dsp

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "dsp/CompilerHints.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -81,6 +83,25 @@ class DelayLine {
   // stores to out, so its pointer and constants stay in registers.
   template <class Op>
   int pass(int ch, int w, const float* x, float* out, int frames, Op op) {
+    return run(ch, w, x, out, frames, op);
+  }
+
+  // pass, with what op gathers on the way (a peak, say) in kept afterwards.
+  // The pass works on a copy of its own, for the reason above.
+  template <class Op>
+  HD_ALWAYS_INLINE int passKeeping(int ch, int w, const float* x, float* out, int frames, Op& kept) {
+    Op op = kept;
+    w = run(ch, w, x, out, frames, op);
+    kept = op;
+    return w;
+  }
+
+  float* channel(int ch) { return buffer_.data() + static_cast<std::size_t>(ch) * static_cast<std::size_t>(length_); }
+  int writeIndex() const { return write_; }
+
+ private:
+  template <class Op>
+  HD_ALWAYS_INLINE int run(int ch, int w, const float* x, float* out, int frames, Op& op) {
     float* const b = channel(ch);
     const int last = length_ - 1;
     int i = 0;
@@ -123,10 +144,6 @@ class DelayLine {
     return w;
   }
 
-  float* channel(int ch) { return buffer_.data() + static_cast<std::size_t>(ch) * static_cast<std::size_t>(length_); }
-  int writeIndex() const { return write_; }
-
- private:
   struct Unchanged {
     float operator()(float v, int) const { return v; }
 #if defined(__SSE2__)

@@ -37,7 +37,9 @@ class Gate::Pass {
         previous_(g.previousLevel_),
         fall_(g.fallRate_),
         held_(g.holdCounter_),
-        w_(g.delay_.writeIndex()) {}
+        w_(g.delay_.writeIndex()) {
+    aim();
+  }
 
   HD_ALWAYS_INLINE void prepare(const float* const* key, int start, int n, float* powers) const {
     peakPowers(key, channels_, start, n, powers);
@@ -45,11 +47,9 @@ class Gate::Pass {
 
   // The gain of one sample, from the key's peak power p, into gains[i].
   HD_ALWAYS_INLINE void step(float p, float* gains, int i) {
-    // How far from the target the gain may be and still count as closed or open.
-    constexpr float closedLimit = routine == kLookAhead ? 0.01f : 0.1f;
-    constexpr float openLimit = routine == kLookAhead ? -0.01f : -0.6f;
-
     if (HD_UNLIKELY(detector_.step(p, level_))) {
+      // The state lamp as the last moving step left it, before the target changes.
+      settleState();
       if (autoRelease_) {
         // fall is the smoothed drop of the level per decimated step; a faster
         // drop gives a shorter release.
@@ -76,19 +76,20 @@ class Gate::Pass {
       else
         open = powerToDecibels(level_) >= threshold_;
       target_ = open ? 1.0f : closedGain_;
+      aim();
     }
 
     if (gain_ > target_) {
       if (held_ < holdSamples_) {
         ++held_;
       } else {
-        gain_ = releaseStep_ * target_ + release_ * gain_;
-        state_ = gain_ - target_ > closedLimit ? 1.0f : 0.0f;
+        gain_ = releaseTerm_ + release_ * gain_;
+        lastMove_ = kReleased;
       }
     } else {
       held_ = 0;
-      gain_ = attackStep_ * target_ + attack_ * gain_;
-      state_ = gain_ - target_ >= openLimit ? 2.0f : 1.0f;
+      gain_ = attackTerm_ + attack_ * gain_;
+      lastMove_ = kAttacked;
     }
     gains[i] = gain_;
   }
@@ -111,7 +112,8 @@ class Gate::Pass {
     w_ = next;
   }
 
-  void store() const {
+  void store() {
+    settleState();
     Gate& g = g_;
     g.delay_.advance(w_);
     detector_.store(g.detector_);
@@ -126,6 +128,31 @@ class Gate::Pass {
   }
 
  private:
+  // How far from the target the gain may be and still count as closed or open.
+  static constexpr float kClosedLimit = routine == kLookAhead ? 0.01f : 0.1f;
+  static constexpr float kOpenLimit = routine == kLookAhead ? -0.01f : -0.6f;
+  enum Move { kHeld, kReleased, kAttacked };
+
+  // The state lamp follows the gain's distance from the target after each
+  // step that moves the gain; a held step leaves it alone. Only its last value
+  // is ever seen, and the gain and the target stay as that step left them
+  // until the next moving step or a new target, so the lamp is worked out
+  // then (and at the end of the pass) from the kind of the last move alone.
+  HD_ALWAYS_INLINE void settleState() {
+    if (lastMove_ == kReleased)
+      state_ = gain_ - target_ > kClosedLimit ? 1.0f : 0.0f;
+    else if (lastMove_ == kAttacked)
+      state_ = gain_ - target_ >= kOpenLimit ? 2.0f : 1.0f;
+    lastMove_ = kHeld;
+  }
+
+  // The target's terms of the two smoothing steps change only with a new level,
+  // so they are formed then and not for every sample; the products are the same.
+  HD_ALWAYS_INLINE void aim() {
+    attackTerm_ = attackStep_ * target_;
+    releaseTerm_ = releaseStep_ * target_;
+  }
+
   Gate& g_;
   const int channels_;
   const float threshold_;
@@ -146,6 +173,9 @@ class Gate::Pass {
   double fall_;
   int held_;
   int w_;
+  float attackTerm_ = 0.0f;
+  float releaseTerm_ = 0.0f;
+  Move lastMove_ = kHeld;
 };
 
 }  // namespace dsp

@@ -25,6 +25,7 @@ class Limiter::Pass {
         unityTarget_(l.unityTarget_),
         ceiling_(l.ceiling_),
         length_(l.delay_.length()),
+        rareCount_(std::min(length_, kFloatCountLimit)),
         holdSamples_(l.holdSamples_),
         rampStep_(l.rampStep_),
         releaseCoef_(l.releaseCoef_),
@@ -41,7 +42,9 @@ class Limiter::Pass {
         holdCounter_(l.holdCounter_),
         active_(l.active_),
         autoCount_(l.autoCount_),
-        w_(l.delay_.writeIndex()) {}
+        w_(l.delay_.writeIndex()) {
+    aimed();
+  }
 
   HD_ALWAYS_INLINE void prepare(const float* const* in, std::int32_t start, std::int32_t n, float* powers) const {
     peakPowers(in, channels_, start, n, powers);
@@ -64,17 +67,20 @@ class Limiter::Pass {
         }
         targetGain_ = std::exp(static_cast<double>(change) * 0.05 * 2.30258509299);
       }
-      counter_ = 0;
-    } else if (HD_UNLIKELY(counter_ >= length_)) {
+      aimed();
+      counter_ = 1;
+    } else if (HD_UNLIKELY(counter_ >= rareCount_)) {
       // A new hold window begins, unless the gain is in the middle of its hold.
-      if (holdCounter_ >= holdSamples_ || holdCounter_ == 0) {
+      if (counter_ >= length_ && (holdCounter_ >= holdSamples_ || holdCounter_ == 0)) {
         counter_ = 0;
         peakHold_ = kLevelFloor;
       }
+      counter_ += counter_ < kFloatCountLimit ? 1 : 0;
+    } else {
+      ++counter_;
     }
-    counter_ += counter_ < kFloatCountLimit ? 1 : 0;
 
-    if (std::fabs(gain_ - targetGain_) > kGainTolerance) {
+    if (moving_) {
       if (gain_ > targetGain_) {
         gain_ -= (rampStart_ - targetGain_) * rampStep_;
         if (gain_ < targetGain_) gain_ = targetGain_;
@@ -96,10 +102,9 @@ class Limiter::Pass {
           }
         }
       }
+      moving_ = std::fabs(gain_ - targetGain_) > kGainTolerance;
     }
-    if constexpr (kAutomatic) {
-      if (targetGain_ < 1.0) ++autoCount_;
-    }
+    if constexpr (kAutomatic) autoCount_ += below_;
     gains[i] = gain_;
   }
 
@@ -126,6 +131,15 @@ class Limiter::Pass {
   }
 
  private:
+  // What depends on the gain and the target alone is worked out when one of
+  // them changes, not for every sample: whether the gain is still on its way
+  // ("|gain - target| > tolerance", false for a value that is not a number),
+  // and whether the target counts towards the automatic release (below 1).
+  HD_ALWAYS_INLINE void aimed() {
+    moving_ = std::fabs(gain_ - targetGain_) > kGainTolerance;
+    below_ = targetGain_ < 1.0 ? 1 : 0;
+  }
+
   // Below this distance the gain counts as arrived at its target.
   static constexpr double kGainTolerance = 1e-11;
   // The counter holds whole numbers, so it runs as an integer here: up to 2^24
@@ -140,6 +154,9 @@ class Limiter::Pass {
   const double unityTarget_;
   const float ceiling_;
   const std::int32_t length_;
+  // Below both the window's length and the float's counting limit the counter
+  // only counts on; from the smaller of the two on it needs the tests.
+  const std::int32_t rareCount_;
   const std::int32_t holdSamples_;
   const double rampStep_;
   float releaseCoef_;
@@ -155,6 +172,8 @@ class Limiter::Pass {
   std::int32_t active_;
   std::int32_t autoCount_;
   std::int32_t w_;
+  bool moving_ = false;
+  std::int32_t below_ = 0;
 };
 
 }  // namespace dsp

@@ -1,12 +1,14 @@
 #include "dsp/PairedStages.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "dsp/AutoLevelPass.h"
 #include "dsp/CompressorPass.h"
 #include "dsp/GatePass.h"
 #include "dsp/LimiterPass.h"
 #include "dsp/SoftClipper.h"
+#include "dsp/SoftClipperCurve.h"
 
 namespace dsp {
 
@@ -26,28 +28,43 @@ struct Part {
   float* at[kChannels];
 };
 
-template <bool kCompressorAutomatic, bool kLimiterAutomatic, int kChannels>
-void runCompressClipLimit(Compressor& compressor, SoftClipper* clipper, Limiter& limiter, float* const* audio,
-                          std::int32_t frames) {
+// The compressor's outputs go through the clipper's curve on their way out of
+// its delay line, when there is a clipper: Clip is SoftClipper::Curve then,
+// and NoClip otherwise.
+struct NoClip {};
+
+template <class Clip>
+struct Clipping {
+  static Clip make(SoftClipper* clipper) { return Clip(*clipper); }
+};
+
+template <>
+struct Clipping<NoClip> {
+  static NoClip make(SoftClipper*) { return NoClip{}; }
+};
+
+template <bool kCompressorAutomatic, bool kLimiterAutomatic, int kChannels, class Clip>
+HD_ALWAYS_INLINE void runCompressClipLimitWith(Compressor& compressor, SoftClipper* clipper, Limiter& limiter,
+                                               float* const* audio, std::int32_t frames) {
   Compressor::Pass<kCompressorAutomatic, kChannels> c(compressor);
   Limiter::Pass<kLimiterAutomatic, kChannels> l(limiter);
   float compressorPowers[kPartFrames];
   float compressorGains[kPartFrames];
   float limiterPowers[kPartFrames];
   double limiterGains[kPartFrames];
-  const auto clip = [&](std::int32_t start, std::int32_t n) {
-    if (clipper != nullptr) {
-      const Part<kChannels> part(audio, start);
-      clipper->process(part.at, part.at, n);
-    }
+  Clip clip = Clipping<Clip>::make(clipper);
+  const auto finishCompressor = [&](std::int32_t start, std::int32_t n) {
+    if constexpr (std::is_same_v<Clip, NoClip>)
+      c.finish(audio, audio, start, n, compressorGains);
+    else
+      c.finish(audio, audio, start, n, compressorGains, clip);
   };
 
   // The first part: the compressor alone.
   std::int32_t n = std::min(kPartFrames, frames);
   c.prepare(audio, 0, n, compressorPowers);
   for (std::int32_t i = 0; i < n; ++i) c.step(compressorPowers[i], compressorGains, i);
-  c.finish(audio, audio, 0, n, compressorGains);
-  clip(0, n);
+  finishCompressor(0, n);
 
   // Then the compressor on each part and the limiter on the one before; only
   // the last part may be shorter.
@@ -63,8 +80,7 @@ void runCompressClipLimit(Compressor& compressor, SoftClipper* clipper, Limiter&
       l.step(limiterPowers[i], limiterGains, i);
     }
     for (; i < previousFrames; ++i) l.step(limiterPowers[i], limiterGains, i);
-    c.finish(audio, audio, start, n, compressorGains);
-    clip(start, n);
+    finishCompressor(start, n);
     l.finish(audio, audio, previous, previousFrames, limiterGains);
     previous = start;
     previousFrames = n;
@@ -77,6 +93,20 @@ void runCompressClipLimit(Compressor& compressor, SoftClipper* clipper, Limiter&
 
   c.store();
   l.store();
+  // The clipper's meter takes the block's peak at once: the largest
+  // magnitude of the block is the largest of its parts'.
+  if constexpr (!std::is_same_v<Clip, NoClip>) clip.notePeak(*clipper);
+}
+
+template <bool kCompressorAutomatic, bool kLimiterAutomatic, int kChannels>
+void runCompressClipLimit(Compressor& compressor, SoftClipper* clipper, Limiter& limiter, float* const* audio,
+                          std::int32_t frames) {
+  if (clipper != nullptr)
+    runCompressClipLimitWith<kCompressorAutomatic, kLimiterAutomatic, kChannels, SoftClipper::Curve>(
+        compressor, clipper, limiter, audio, frames);
+  else
+    runCompressClipLimitWith<kCompressorAutomatic, kLimiterAutomatic, kChannels, NoClip>(compressor, clipper, limiter,
+                                                                                          audio, frames);
 }
 
 template <bool kCompressorAutomatic, bool kLimiterAutomatic, int kChannels>

@@ -3,41 +3,11 @@
 #include <cmath>
 
 #include "dsp/DspMath.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "dsp/SoftClipperCurve.h"
 
 namespace dsp {
 
-namespace {
-
-// The positive half of the curve. scaleLow, slope and outLow are the input
-// scale's mapping, taken once per block so the loop does not go through the
-// map's indirect call for every sample; the arithmetic is the map's own.
-inline float shape(float x, float scaleLow, float slope, float outLow) {
-  float a = std::fabs(x);
-  if (a > SoftClipper::kClipInput) a = SoftClipper::kClipInput;
-  float u = (a - scaleLow) * slope + outLow;
-  if (u > SoftClipper::kKnee) {
-    const float d = u - SoftClipper::kKnee;
-    u = u - d * d * d;
-  }
-  return u * SoftClipper::kOutputFactor;
-}
-
-inline float shapeSigned(float x, float scaleLow, float slope, float outLow) {
-  float y = x;
-  if (x > 0.0f)
-    y = shape(x, scaleLow, slope, outLow);
-  else if (x < 0.0f)
-    y = -shape(x, scaleLow, slope, outLow);
-  if (y > 1.0f) y = 1.0f;
-  if (y < -1.0f) y = -1.0f;
-  return y;
-}
-
-}  // namespace
+using namespace softclip;
 
 SoftClipper::SoftClipper(std::int32_t channels)
     : channels_(channels), inputScale_(RangeMap::kLinear, 0.0f, kClipInput, 0.0f, 1.0f) {
@@ -55,53 +25,7 @@ float SoftClipper::shapeSample(float x) {
   return shapeSigned(x, inputScale_.inLow(), inputScale_.slope(), inputScale_.outLow());
 }
 
-#if defined(__SSE2__)
-namespace {
 
-// The curve on four samples at once, every step the scalar one lane by lane.
-// The scalar tests become masks: each lane takes exactly the value the scalar
-// code's branch would have given it.
-struct Shape4 {
-  __m128 scaleLow, slope, outLow;
-  __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  __m128 sign = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u)));
-  __m128 clipInput = _mm_set1_ps(SoftClipper::kClipInput);
-  __m128 knee = _mm_set1_ps(SoftClipper::kKnee);
-  __m128 factor = _mm_set1_ps(SoftClipper::kOutputFactor);
-  __m128 one = _mm_set1_ps(1.0f);
-  __m128 minusOne = _mm_set1_ps(-1.0f);
-  __m128 zero = _mm_setzero_ps();
-
-  static __m128 select(__m128 mask, __m128 a, __m128 b) {
-    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-  }
-
-  __m128 operator()(__m128 x) const {
-    // a = |x|, at most the clip input: minps answers its second operand when
-    // that is not a number, as "a > clip ? clip : a" keeps a.
-    const __m128 a = _mm_min_ps(clipInput, _mm_and_ps(x, magnitude));
-    __m128 u = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(a, scaleLow), slope), outLow);
-    // Above the knee d > 0, so u - d^3 is at most u; at or below it d <= 0
-    // and u - d^3 is at least u (the signs of the differences and products
-    // are exact). So the bent value is the smaller of the two exactly when u
-    // is above the knee, and where they are equal they are the same number.
-    // A u that is not a number does not matter: such a sample is not above
-    // or below 0 and keeps its own value below.
-    const __m128 d = _mm_sub_ps(u, knee);
-    u = _mm_min_ps(u, _mm_sub_ps(u, _mm_mul_ps(_mm_mul_ps(d, d), d)));
-    const __m128 r = _mm_mul_ps(u, factor);
-    // x > 0 gives r, x < 0 gives -r (r with x's sign bit flipped in), and a
-    // zero or a sample that is not a number stays as it is.
-    const __m128 signed_ = _mm_xor_ps(r, _mm_and_ps(x, sign));
-    __m128 y = select(_mm_or_ps(_mm_cmpgt_ps(x, zero), _mm_cmplt_ps(x, zero)), signed_, x);
-    // "y > 1 ? 1 : y" and "y < -1 ? -1 : y", a not-a-number kept as it is.
-    y = _mm_min_ps(one, y);
-    return _mm_max_ps(minusOne, y);
-  }
-};
-
-}  // namespace
-#endif
 
 namespace {
 
@@ -119,7 +43,7 @@ inline void shapeBlocks(const float* const* in, float* const* out, std::int32_t 
     float* y = out[ch];
     std::int32_t i = 0;
 #if defined(__SSE2__)
-    const Shape4 shape4{_mm_set1_ps(scaleLow), _mm_set1_ps(slope), _mm_set1_ps(outLow)};
+    const Shape4 shape4{_mm_set1_ps(slope)};
     __m128 mx4 = _mm_set1_ps(mx);
     __m128 mn4 = _mm_set1_ps(mn);
     for (; i + 4 <= frames; i += 4) {
@@ -171,6 +95,10 @@ void SoftClipper::process(const float* const* in, float* const* out, std::int32_
   else
     shapeBlocks(in, out, channels_, frames, scaleLow, slope, outLow, mx, mn);
 
+  notePeak(mx, mn);
+}
+
+void SoftClipper::notePeak(float mx, float mn) {
   // The magnitude in both cases: a block of one constant negative value has
   // mx == mn < 0 and must still show its size.
   float peak = std::fabs(mx) >= std::fabs(mn) ? std::fabs(mx) : std::fabs(mn);

@@ -35,6 +35,12 @@ class SoftClipper {
 
   std::int32_t channels() const { return channels_; }
 
+  // The curve for another stage's loop (SoftClipperCurve.h).
+  class Curve;
+  // Takes the largest and smallest output of channel 0 of a block shaped
+  // outside process into the meter, as process does with its own.
+  void notePeak(float largest, float smallest);
+
  private:
   std::int32_t channels_;
   RangeMap inputScale_;

@@ -57,6 +57,7 @@ ProcessingChain::ProcessingChain(std::int32_t inputCount, double sampleRate, std
   keyHighPass_.reset();
   limiter_.setThreshold(0.0f - 0.025f);
   finishCalibration();
+  dropWildInputs(kLargestSample);
 }
 
 ProcessingChain::~ProcessingChain() = default;
@@ -70,7 +71,6 @@ void ProcessingChain::process(float* const* inputs, float* const* outputs, std::
 // passes the audio through its own look-ahead line, so the audio in flight
 // comes out whichever way a switch goes.
 void ProcessingChain::processBlock(float* const* in, float* const* out) {
-  for (std::int32_t c = 0; c < inputCount(); ++c) dropWild(in[c], blockSize(), kLargestSample);
   const bool active = !on(bypass_) && on(onOff_);
   bool levelled = false;
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "dsp/SoftClipper.h"
@@ -61,6 +63,52 @@ TEST(SoftClipper, LinearBelowKneeAndNeverAboveTheCurvesTop) {
   EXPECT_NEAR(largest, 0.99987f, 5e-6f);
   EXPECT_LT(clipper.shapeSample(INFINITY), 1.0f);
   EXPECT_GT(clipper.shapeSample(-INFINITY), -1.0f);
+}
+
+// The block loop takes four samples at a time with its own form of the curve;
+// every sample must come out with exactly the bits of the one-sample curve:
+// bit patterns spread over the whole range, every one near zero, the knee and
+// the clip input, infinities and numbers that are not, quiet and signalling.
+TEST(SoftClipper, BlockLoopHasTheBitsOfTheOneSampleCurve) {
+  const auto bits = [](float x) {
+    std::uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+  };
+  const auto fromBits = [](std::uint32_t b) {
+    float x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+  };
+  std::vector<float> inputs;
+  for (std::uint64_t b = 0; b < (1ull << 32); b += 4099) inputs.push_back(fromBits(static_cast<std::uint32_t>(b)));
+  for (float centre : {0.0f, 0.598476f, 1.49619f, 1.0f, 1.4623f})
+    for (std::uint32_t k = 0; k < 2048; ++k) {
+      const std::uint32_t c = bits(centre);
+      for (std::uint32_t sign : {0u, 0x80000000u}) {
+        inputs.push_back(fromBits((c + k) | sign));
+        if (c >= k) inputs.push_back(fromBits((c - k) | sign));
+      }
+    }
+  for (std::uint32_t b : {0x7F800000u, 0xFF800000u, 0x7FC00000u, 0xFFC00001u, 0x7F800001u, 0xFFBFFFFFu, 0x00000001u,
+                          0x807FFFFFu})
+    inputs.push_back(fromBits(b));
+
+  dsp::SoftClipper clipper(1);
+  std::vector<float> block = inputs;
+  float* channel[] = {block.data()};
+  clipper.process(channel, channel, static_cast<std::int32_t>(block.size()));
+  // A sample that is not a number comes out as it went in. (The one-sample
+  // curve answers it too, but a 32-bit build's return through the x87 stack
+  // quiets a signalling one.)
+  int wrong = 0;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const float expected = std::isnan(inputs[i]) ? inputs[i] : clipper.shapeSample(inputs[i]);
+    if (bits(block[i]) != bits(expected) && ++wrong <= 10)
+      ADD_FAILURE() << std::hex << "input bits " << bits(inputs[i]) << ": " << bits(block[i]) << " against "
+                    << bits(expected);
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(SoftClipper, ShapesEveryChannelInPlaceAndAddsNoDelay) {
