@@ -18,9 +18,8 @@ struct LoudnessMeter::State {
 };
 
 namespace {
-// The library's set-up of a meter is not safe on two threads at once: two batch
-// jobs starting together left one meter with a wrong channel count. Making and
-// freeing meters takes turns.
+// The library does not say that meters may be set up and freed on several
+// threads at once, which batch jobs do; making and freeing them takes turns.
 std::mutex setUp;
 }  // namespace
 
