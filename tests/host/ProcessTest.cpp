@@ -201,14 +201,14 @@ TEST(Process, ParametersProgramsAndChunksReachThePlugin) {
   // Gain 0.25 is 12.04 dB down in every window; a decimal comma is a point.
   ProcessOptions o = gainJob(in, "p_params_out.wav");
   o.settings = {{"Gain", "0,25"}};
-  o.saveChunk = "p_params.program";
-  o.saveBank = "p_params.bank";
+  o.saveChunk = "p_params.hdprogram";
+  o.saveBank = "p_params.hdbank";
   ProcessReport r = run(o);
   ASSERT_EQ(r.settings.size(), 1u);
   EXPECT_EQ(r.settings[0], "Gain = 0.2500");
   EXPECT_NEAR(r.largestDrop.decibels, 12.041, 0.001);
-  EXPECT_EQ(contents("p_params.program").size(), 556u);
-  EXPECT_EQ(contents("p_params.bank").size(), 5560u);
+  EXPECT_EQ(contents("p_params.hdprogram").size(), 556u);
+  EXPECT_EQ(contents("p_params.hdbank").size(), 5560u);
 
   // Program 1 starts at gain 0.5.
   o = gainJob(in, "p_params_out.wav");
@@ -218,10 +218,10 @@ TEST(Process, ParametersProgramsAndChunksReachThePlugin) {
   EXPECT_NEAR(r.largestDrop.decibels, 6.021, 0.001);
 
   // The saved program comes back into program 1; the bank brings program 0's 0.25.
-  o.loadChunk = "p_params.program";
+  o.loadChunk = "p_params.hdprogram";
   EXPECT_NEAR(run(o).largestDrop.decibels, 12.041, 0.001);
   o = gainJob(in, "p_params_out.wav");
-  o.loadChunk = "p_params.bank";
+  o.loadChunk = "p_params.hdbank";
   EXPECT_NEAR(run(o).largestDrop.decibels, 12.041, 0.001);
   // Settings come after the chunk.
   o.settings = {{"Gain", "1"}};
@@ -252,7 +252,7 @@ struct ErrorCase {
 
 TEST(Process, ErrorsWriteNothing) {
   const std::string in = demo("p_err_in.wav", 2, SampleFormat::kPcm16, 0.1);
-  { std::ofstream("p_err_5bytes.chunk") << "12345"; }
+  { std::ofstream("p_err_5bytes.hdprogram") << "12345"; }
   { std::ofstream("p_err_text.wav") << "not audio at all, just some text"; }
   {
     std::string error;
@@ -272,11 +272,11 @@ TEST(Process, ErrorsWriteNothing) {
       {"empty value", [](ProcessOptions& o) { o.settings = {{"Gain", ""}}; }, "is not a number"},
       {"not finite", [](ProcessOptions& o) { o.settings = {{"Gain", "1e999"}}; }, "is not a number"},
       {"text refused", [](ProcessOptions& o) { o.settings = {{"Limit", "1"}}; }, "does not take text entry for 'Limit'"},
-      {"chunk size", [](ProcessOptions& o) { o.loadChunk = "p_err_5bytes.chunk"; },
+      {"chunk size", [](ProcessOptions& o) { o.loadChunk = "p_err_5bytes.hdprogram"; },
        "has 5 bytes: a program chunk has 556, a bank chunk 5560"},
-      {"missing chunk", [](ProcessOptions& o) { o.loadChunk = "p_err_missing.chunk"; }, "cannot open"},
+      {"missing chunk", [](ProcessOptions& o) { o.loadChunk = "p_err_missing.hdprogram"; }, "cannot open"},
       {"program range", [](ProcessOptions& o) { o.program = 10; }, "there is no program 10"},
-      {"no chunks", [](ProcessOptions& o) { o.plugin = HD_FIXTURE_PLUGIN; o.saveChunk = "p_err.chunk"; },
+      {"no chunks", [](ProcessOptions& o) { o.plugin = HD_FIXTURE_PLUGIN; o.saveChunk = "p_err.hdprogram"; },
        "does not exchange its programs as chunks"},
       {"missing library", [](ProcessOptions& o) { o.plugin = "p_err_missing.dll"; }, "no such file"},
       {"not a library", [](ProcessOptions& o) { o.plugin = "p_err_text.wav"; }, "is not a loadable plug-in library"},
@@ -284,9 +284,9 @@ TEST(Process, ErrorsWriteNothing) {
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);
     { std::ofstream("p_err_out.wav") << "previous"; }
-    std::remove("p_err.chunk");
+    std::remove("p_err.hdprogram");
     ProcessOptions o = gainJob(in, "p_err_out.wav");
-    o.saveChunk = "p_err.chunk";
+    o.saveChunk = "p_err.hdprogram";
     c.change(o);
     ProcessReport report;
     std::string error;
@@ -294,7 +294,7 @@ TEST(Process, ErrorsWriteNothing) {
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_EQ(contents("p_err_out.wav"), "previous");
     EXPECT_FALSE(exists("p_err_out.wav.partial"));
-    EXPECT_FALSE(exists("p_err.chunk"));
+    EXPECT_FALSE(exists("p_err.hdprogram"));
   }
 }
 

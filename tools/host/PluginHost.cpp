@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <vector>
 
 #include "platform/DynamicLibrary.h"
@@ -12,18 +13,29 @@ using EntryFunction = EffectDescriptor*(XFP_CALL*)(HostCallback);
 namespace {
 
 // The callback is a plain function shared by every instance; it finds the host
-// of a request through the descriptor the plug-in passes along.
+// of a request through the descriptor the plug-in passes along. Batch jobs make,
+// use and end hosts on several threads at once: the list and every host's
+// descriptor, which other threads' callbacks compare, change under one lock.
 std::vector<PluginHost*>& liveHosts() {
   static std::vector<PluginHost*> hosts;
   return hosts;
 }
 
+std::mutex& hostsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 }  // namespace
 
-PluginHost::PluginHost() { liveHosts().push_back(this); }
+PluginHost::PluginHost() {
+  const std::lock_guard<std::mutex> hold(hostsLock());
+  liveHosts().push_back(this);
+}
 
 PluginHost::~PluginHost() {
   unload();
+  const std::lock_guard<std::mutex> hold(hostsLock());
   auto& hosts = liveHosts();
   for (auto it = hosts.begin(); it != hosts.end(); ++it)
     if (*it == this) {
@@ -34,6 +46,7 @@ PluginHost::~PluginHost() {
 
 PluginHost* PluginHost::owning(EffectDescriptor* effect) {
   if (!effect) return nullptr;
+  const std::lock_guard<std::mutex> hold(hostsLock());
   for (PluginHost* host : liveHosts())
     if (host->descriptor_ == effect) return host;
   return nullptr;
@@ -57,7 +70,7 @@ bool PluginHost::load(const std::string& path, std::string& error) {
     unload();
     return false;
   }
-  descriptor_ = entry(&PluginHost::callback);
+  setDescriptor(entry(&PluginHost::callback));
   if (!descriptor_) {
     error = "the plug-in entry of '" + path + "' returned no effect";
     unload();
@@ -65,7 +78,7 @@ bool PluginHost::load(const std::string& path, std::string& error) {
   }
   if (descriptor_->magic != kDescriptorMagic) {
     error = "the plug-in entry of '" + path + "' returned a record without the descriptor magic";
-    descriptor_ = nullptr;
+    setDescriptor(nullptr);
     unload();
     return false;
   }
@@ -75,12 +88,17 @@ bool PluginHost::load(const std::string& path, std::string& error) {
 void PluginHost::unload() {
   if (descriptor_) {
     descriptor_->dispatch(descriptor_, kOpClose, 0, 0, nullptr, 0.0f);
-    descriptor_ = nullptr;
+    setDescriptor(nullptr);
   }
   if (library_) {
     platform::closeLibrary(library_);
     library_ = nullptr;
   }
+}
+
+void PluginHost::setDescriptor(EffectDescriptor* descriptor) {
+  const std::lock_guard<std::mutex> hold(hostsLock());
+  descriptor_ = descriptor;
 }
 
 XfpWord PluginHost::dispatch(std::int32_t opcode, std::int32_t index, XfpWord value, void* ptr,

@@ -50,6 +50,7 @@ class PluginHost {
                                    std::int32_t index, XfpWord value, void* ptr, float opt);
 
   static PluginHost* owning(EffectDescriptor* effect);
+  void setDescriptor(EffectDescriptor* descriptor);
 
   void* library_ = nullptr;
   EffectDescriptor* descriptor_ = nullptr;

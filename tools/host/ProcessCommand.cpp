@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
+#include <sstream>
 
 #include "Files.h"
 #include "PluginHost.h"
@@ -22,6 +24,26 @@ std::string naming(std::string message, const std::string& partial, const std::s
   for (std::size_t at = message.find(partial); at != std::string::npos; at = message.find(partial, at + path.size()))
     message.replace(at, partial.size(), path);
   return message;
+}
+
+// dBFS of an amplitude; -infinity for silence.
+double level(double amplitude) { return toDecibels(amplitude); }
+
+// A value of the plug-in's as its display text shows it, in its own units.
+double shownValue(PluginHost& host, std::int32_t index) {
+  const std::string text = host.text(kOpGetParameterDisplay, index);
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() ? std::numeric_limits<double>::quiet_NaN() : value;
+}
+
+// The meters a plug-in writes for its editor may lie past the parameters it
+// counts for the host; they are found by name all the same.
+std::int32_t findMeter(PluginHost& host, const std::string& name) {
+  const std::int32_t count = host.descriptor()->parameterCount;
+  for (std::int32_t i = 0; i < count + 8; ++i)
+    if (host.text(kOpGetParameterName, i) == name) return i;
+  return -1;
 }
 
 // A chunk fetched from the plug-in, written beside its final name.
@@ -94,6 +116,10 @@ class Job {
     host_.setConnectedChannels(r_.pluginInputs, 2);
     limit_ = host_.findParameter("Limit");
     if (limit_ >= 0) r_.limiterCalls = 0;
+    if (!o_.report.empty()) {
+      const char* names[] = {"CVu", "AGVu", "SoftClip", "AGRelease", "CRelease", "LRelease"};
+      for (int m = 0; m < 6; ++m) meters_[m] = findMeter(host_, names[m]);
+    }
 
     host_.dispatch(kOpSetSampleRate, 0, 0, nullptr, static_cast<float>(r_.format.sampleRate));
     host_.dispatch(kOpSetBlockSize, 0, o_.blockSize);
@@ -120,6 +146,7 @@ class Job {
     float* outputs[2] = {out0.data(), out1.data()};
     const bool mono = channels == 1;
     LevelDrop drop(channels);
+    LoudnessMeter inputLoudness(channels, r_.format.sampleRate), outputLoudness(channels, r_.format.sampleRate);
 
     const std::int64_t frames = r_.frames;
     const std::int64_t total = frames + (o_.align ? r_.latency : 0);
@@ -133,6 +160,7 @@ class Job {
         if (!reader_->read(fileFrames.data(), fromFile))
           return fail("'" + o_.input + "' ends early or cannot be read");
         r_.inputLevels.add(fileFrames.data(), static_cast<std::int64_t>(fromFile) * channels);
+        inputLoudness.add(fileFrames.data(), fromFile);
         drop.addInput(fileFrames.data(), fromFile);
       }
       for (std::int32_t i = 0; i < fromFile; ++i) {
@@ -164,6 +192,8 @@ class Job {
       if (!writer_->write(out, n - written))
         return fail("cannot write '" + o_.output + "'");
       r_.outputLevels.add(out, static_cast<std::int64_t>(n - written) * channels);
+      outputLoudness.add(out, n - written);
+      if (!o_.report.empty()) recordBlock(fed, n, fileFrames.data(), fromFile, processed.data());
       const auto compared = static_cast<std::int32_t>(std::min<std::int64_t>(skipCompared, n));
       skipCompared -= compared;
       drop.addOutput(processed.data() + static_cast<std::size_t>(compared) * channels, n - compared);
@@ -172,7 +202,41 @@ class Job {
       if (o_.progress) o_.progress(fed, total);
     }
     r_.largestDrop = drop.largest();
+    r_.inputLoudness = inputLoudness.figures();
+    r_.outputLoudness = outputLoudness.figures();
+    if (!o_.report.empty()) {
+      for (std::int32_t i = 0; i < effect().parameterCount; ++i)
+        r_.finalValues.emplace_back(host_.text(kOpGetParameterName, i), shownValue(host_, i));
+    }
     return true;
+  }
+
+  float meter(int which) {
+    const std::int32_t index = meters_[which];
+    return index < 0 ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(shownValue(host_, index));
+  }
+
+  void recordBlock(std::int64_t fed, std::int32_t n, const float* input, std::int32_t fromFile, const float* output) {
+    const int channels = r_.format.channels;
+    LevelStatistics in, out;
+    in.add(input, static_cast<std::int64_t>(fromFile) * channels);
+    out.add(output, static_cast<std::int64_t>(n) * channels);
+    BlockFigures b;
+    b.frame = fed;
+    b.frames = n;
+    // The silence fed after the file's end counts as silence.
+    b.inputPeak = level(in.peak());
+    b.inputRms = fromFile == n ? level(in.rms()) : level(in.rms() * std::sqrt(static_cast<double>(fromFile) / n));
+    b.outputPeak = level(out.peak());
+    b.outputRms = level(out.rms());
+    b.compressorReduction = meter(0);
+    b.gateState = meter(1);
+    b.softClip = meter(2);
+    b.limiterActive = limit_ >= 0 ? static_cast<float>(shownValue(host_, limit_)) : std::numeric_limits<float>::quiet_NaN();
+    b.gateRelease = meter(3);
+    b.compressorRelease = meter(4);
+    b.limiterRelease = meter(5);
+    r_.blocks.push_back(b);
   }
 
   bool saveChunks() {
@@ -191,6 +255,14 @@ class Job {
       }
       *chunk.bytes = size;
     }
+    if (!o_.report.empty()) {
+      const std::string partial = partialPath(o_.report);
+      partials_.push_back(partial);
+      if (!writeReportFile(partial, r_, error_)) {
+        error_ = naming(error_, partial, o_.report);
+        return false;
+      }
+    }
     return true;
   }
 
@@ -203,6 +275,7 @@ class Job {
     writer_.reset();
     if (!o_.saveChunk.empty() && !replaceFile(partialPath(o_.saveChunk), o_.saveChunk, error_)) return false;
     if (!o_.saveBank.empty() && !replaceFile(partialPath(o_.saveBank), o_.saveBank, error_)) return false;
+    if (!o_.report.empty() && !replaceFile(partialPath(o_.report), o_.report, error_)) return false;
     partials_.clear();
     if (!replaceFile(partial, o_.output, error_)) return false;
     return true;
@@ -216,6 +289,7 @@ class Job {
   std::unique_ptr<AudioWriter> writer_;
   std::vector<std::string> partials_;
   std::int32_t limit_ = -1;
+  std::int32_t meters_[6] = {-1, -1, -1, -1, -1, -1};
   bool active_ = false;
 };
 
@@ -248,10 +322,8 @@ void printReport(std::FILE* out, const ProcessReport& r) {
   for (const std::string& setting : r.settings) std::fprintf(out, "set              %s\n", setting.c_str());
   std::fprintf(out, "latency          %d frames (%.2f ms)%s\n", r.latency, r.latency * 1000.0 / rate,
                r.aligned ? ", compensated" : "");
-  std::fprintf(out, "input peak       %s\n", decibels(r.inputLevels.peak()).c_str());
-  std::fprintf(out, "input rms        %s\n", decibels(r.inputLevels.rms()).c_str());
-  std::fprintf(out, "output peak      %s\n", decibels(r.outputLevels.peak()).c_str());
-  std::fprintf(out, "output rms       %s\n", decibels(r.outputLevels.rms()).c_str());
+  printLevels(out, "input", r.inputLevels, r.inputLoudness);
+  printLevels(out, "output", r.outputLevels, r.outputLoudness);
   if (r.outputLevels.overs() > 0)
     std::fprintf(out, "over full scale  %lld samples%s\n", static_cast<long long>(r.outputLevels.overs()),
                  r.format.sample == SampleFormat::kFloat32 ? "" : " (clipped in the file)");
@@ -269,4 +341,83 @@ void printReport(std::FILE* out, const ProcessReport& r) {
                  static_cast<long long>(r.processCalls));
   if (r.chunkBytes > 0) std::fprintf(out, "program chunk    %d bytes\n", r.chunkBytes);
   if (r.bankBytes > 0) std::fprintf(out, "bank chunk       %d bytes\n", r.bankBytes);
+}
+
+void printLevels(std::FILE* out, const char* name, const LevelStatistics& levels, const LoudnessFigures& loudness) {
+  const auto line = [out, name](const char* what, const std::string& value) {
+    const std::string label = *name ? std::string(name) + " " + what : std::string(what);
+    std::fprintf(out, "%-16s %s\n", label.c_str(), value.c_str());
+  };
+  line("peak", decibels(levels.peak()));
+  line("rms", decibels(levels.rms()));
+  if (!loudness.measured) {
+    line("loudness", LoudnessMeter::available() ? "not measured" : "not measured (the native host measures it)");
+    return;
+  }
+  line("loudness", loudnessText(loudness.integrated, "LUFS") + " integrated, " +
+                       loudnessText(loudness.shortTermMax, "LUFS") + " short-term at most");
+  line("range", loudnessText(loudness.range, "LU"));
+  line("true peak", loudnessText(loudness.truePeak, "dBTP"));
+}
+
+namespace {
+
+// JSON has no infinities nor NaN: those are null.
+std::string number(double value) {
+  if (!std::isfinite(value)) return "null";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+std::string quoted(const std::string& text) {
+  std::string q = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      q += '\\';
+      q += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      q += escape;
+    } else {
+      q += c;
+    }
+  }
+  return q + "\"";
+}
+
+std::string loudnessObject(const LoudnessFigures& f) {
+  if (!f.measured) return "null";
+  return "{\"integrated\": " + number(f.integrated) + ", \"range\": " + number(f.range) +
+         ", \"shortTermMax\": " + number(f.shortTermMax) + ", \"truePeak\": " + number(f.truePeak) + "}";
+}
+
+}  // namespace
+
+bool writeReportFile(const std::string& path, const ProcessReport& r, std::string& error) {
+  std::ostringstream j;
+  j << "{\n  \"input\": " << quoted(r.input) << ",\n  \"output\": " << quoted(r.output)
+    << ",\n  \"plugin\": " << quoted(r.plugin) << ",\n  \"sampleRate\": " << r.format.sampleRate
+    << ",\n  \"channels\": " << r.format.channels << ",\n  \"frames\": " << r.frames
+    << ",\n  \"blockSize\": " << r.blockSize << ",\n  \"latency\": " << r.latency
+    << ",\n  \"aligned\": " << (r.aligned ? "true" : "false") << ",\n  \"parameters\": {";
+  for (std::size_t i = 0; i < r.finalValues.size(); ++i)
+    j << (i ? ", " : "") << quoted(r.finalValues[i].first) << ": " << number(r.finalValues[i].second);
+  j << "},\n  \"inputLoudness\": " << loudnessObject(r.inputLoudness)
+    << ",\n  \"outputLoudness\": " << loudnessObject(r.outputLoudness);
+  j << ",\n  \"blockFields\": [\"frame\", \"frames\", \"inputPeak\", \"inputRms\", \"outputPeak\", \"outputRms\", "
+       "\"compressorReduction\", \"gateState\", \"softClip\", \"limiterActive\", \"gateRelease\", "
+       "\"compressorRelease\", \"limiterRelease\"],\n  \"blocks\": [";
+  for (std::size_t i = 0; i < r.blocks.size(); ++i) {
+    const BlockFigures& b = r.blocks[i];
+    j << (i ? ",\n    [" : "\n    [") << b.frame << ", " << b.frames << ", " << number(b.inputPeak) << ", "
+      << number(b.inputRms) << ", " << number(b.outputPeak) << ", " << number(b.outputRms) << ", "
+      << number(b.compressorReduction) << ", " << number(b.gateState) << ", " << number(b.softClip) << ", "
+      << number(b.limiterActive) << ", " << number(b.gateRelease) << ", " << number(b.compressorRelease) << ", "
+      << number(b.limiterRelease) << "]";
+  }
+  j << "\n  ]\n}\n";
+  const std::string text = j.str();
+  return writeWholeFile(path, text.data(), text.size(), error);
 }

@@ -5,10 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AudioFile.h"
+#include "BatchCommand.h"
+#include "MeasureCommand.h"
 #include "DemoSignal.h"
 #include "EditorCommand.h"
 #include "PluginHost.h"
@@ -26,6 +30,9 @@ constexpr char kUsage[] =
     "usage: host COMMAND ...\n"
     "\n"
     "  host process IN OUT [options]   run an audio file through the plug-in\n"
+    "  host process IN... --out-dir DIR [options]\n"
+    "                                  run several files, each into DIR under its own name\n"
+    "  host measure FILE...            print the levels, loudness and true peak of files\n"
     "  host info [LIBRARY]             print the descriptor, programs and parameters\n"
     "  host make-demo OUT [options]    write a demo drum signal as a WAV file\n"
     "  host editor --png FILE [options]\n"
@@ -50,10 +57,19 @@ constexpr char kUsage[] =
     "                     editor shows them (repeatable), e.g. --set COn=1 --set CThresh=-30\n"
     "  --save-chunk FILE  after processing, save the current program's chunk\n"
     "  --save-bank FILE   after processing, save the whole bank's chunk\n"
+    "  --report FILE      write what the plug-in showed after every process call as JSON:\n"
+    "                     input and output levels, its meters, the releases in use\n"
+    "                     (scripts/plot draws it)\n"
+    "  --out-dir DIR      process every IN into DIR, one plug-in instance per file; a\n"
+    "                     file that fails is reported and the others go on\n"
+    "  --jobs N           with --out-dir: N files at a time (default: one per processor)\n"
+    "  --force            with --out-dir: replace output files already there (an input\n"
+    "                     is never replaced)\n"
     "\n"
     "  OUT gets IN's file type, sample rate, channels and sample format, whatever its\n"
     "  name. On any error nothing is written.\n"
-    "  The summary on stdout gives the peak and RMS levels of IN and OUT; the largest\n"
+    "  The summary on stdout gives the peak and RMS levels of IN and OUT, their\n"
+    "  loudness by EBU R128 (integrated, range, largest short-term) and true peak; the largest\n"
     "  gain reduction, measured as the largest drop of the output's level below the\n"
     "  input's in 512-frame windows, with the output lined up by the latency; how many\n"
     "  process calls ended with the parameter \"Limit\" above 0.5; and the latency.\n"
@@ -105,9 +121,16 @@ bool parseReal(const std::string& text, double low, double high, double& value) 
   return *end == '\0' && value >= low && value <= high;
 }
 
-// The plug-in library of this build, in the directory the host was started from.
+// The plug-in library of this build, in the directory of the host's own program:
+// on Linux the program itself, whatever link or PATH entry started it, so that
+// an installed command finds the library installed beside the program.
 std::string defaultPlugin(const char* program) {
-  const std::string self = program ? program : "";
+  std::string self = program ? program : "";
+#if defined(__linux__)
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec && !exe.empty()) self = exe.string();
+#endif
   const std::size_t slash = self.find_last_of("/\\");
   return (slash == std::string::npos ? std::string("./") : self.substr(0, slash + 1)) + HD_DEFAULT_PLUGIN;
 }
@@ -172,16 +195,32 @@ int info(const std::string& path) {
   return 0;
 }
 
+int processMany(const ProcessOptions& options, const std::vector<std::string>& inputs, const std::string& outDir,
+                bool force, int jobs);
+
 int process(const std::vector<std::string>& args, const std::string& plugin) {
   ProcessOptions options;
   options.plugin = plugin;
   std::vector<std::string> files;
+  std::string outDir;
+  bool force = false;
+  long long jobs = 0;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
     long long n = 0;
     if (a == "--align") {
       options.align = true;
+    } else if (a == "--force") {
+      force = true;
+    } else if (a == "--report") {
+      if (!hasValue) return misuse(a + " needs a value");
+      options.report = args[++i];
+    } else if (a == "--out-dir") {
+      if (!hasValue) return misuse(a + " needs a value");
+      outDir = args[++i];
+    } else if (a == "--jobs") {
+      if (!hasValue || !parseInteger(args[++i], 1, 256, jobs)) return misuse("--jobs needs a count from 1 to 256");
     } else if (a == "--plugin" || a == "--block" || a == "--program" || a == "--load-chunk" ||
                a == "--save-chunk" || a == "--save-bank" || a == "--set") {
       if (!hasValue) return misuse(a + " needs a value");
@@ -211,6 +250,14 @@ int process(const std::vector<std::string>& args, const std::string& plugin) {
       files.push_back(a);
     }
   }
+  if (!outDir.empty()) {
+    if (files.empty()) return misuse("process needs at least one input file with --out-dir");
+    if (!options.report.empty() || !options.saveChunk.empty() || !options.saveBank.empty())
+      return misuse("--report, --save-chunk and --save-bank take one input, not --out-dir");
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processMany(options, files, outDir, force, jobs > 0 ? static_cast<int>(jobs) : processors ? static_cast<int>(processors) : 1);
+  }
+  if (jobs > 0 || force) return misuse("--jobs and --force go with --out-dir");
   if (files.size() != 2) return misuse("process needs an input file and an output file");
   options.input = files[0];
   options.output = files[1];
@@ -224,6 +271,55 @@ int process(const std::vector<std::string>& args, const std::string& plugin) {
   if (!ok) return failure(error);
   printReport(stdout, report);
   return 0;
+}
+
+// Every file is tried; a failure names its file and the others go on.
+int processMany(const ProcessOptions& options, const std::vector<std::string>& inputs, const std::string& outDir,
+                bool force, int jobs) {
+  std::vector<BatchFile> files;
+  std::string error;
+  if (!planBatch(inputs, outDir, force, files, error)) return failure(error);
+  {
+    ProgressBar bar;
+    runBatch(options, files, jobs, [&bar](std::int64_t done, std::int64_t total) { bar.update(done, total); });
+  }
+  std::string failed;
+  std::size_t good = 0;
+  for (const BatchFile& f : files) {
+    if (f.ok) {
+      if (good++) std::printf("\n");
+      printReport(stdout, f.report);
+    } else {
+      std::fflush(stdout);
+      std::fprintf(stderr, "host: %s\n", f.error.c_str());
+      failed += (failed.empty() ? "" : ", ") + f.input;
+    }
+  }
+  std::printf("%sprocessed %zu of %zu files into %s%s%s\n", good ? "\n" : "", good, files.size(), outDir.c_str(),
+              failed.empty() ? "" : "; failed: ", failed.c_str());
+  return good == files.size() ? 0 : 1;
+}
+
+// Each file is measured on its own: a bad one is reported by name, and the
+// others are measured all the same.
+int measure(const std::vector<std::string>& args) {
+  if (args.empty()) return misuse("measure needs at least one audio file");
+  std::size_t good = 0;
+  for (const std::string& path : args) {
+    if (path.size() > 1 && path[0] == '-') return misuse("unknown option '" + path + "' for measure");
+  }
+  for (const std::string& path : args) {
+    MeasureReport report;
+    std::string error;
+    if (!measureFile(path, report, error)) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "host: %s\n", error.c_str());
+      continue;
+    }
+    if (good++) std::printf("\n");
+    printMeasureReport(stdout, report);
+  }
+  return good == args.size() ? 0 : 1;
 }
 
 int editor(const std::vector<std::string>& args, const std::string& plugin) {
@@ -372,6 +468,7 @@ int main(int argc, char** argv) {
   if (command == "editor") return editor(args, defaultPlugin(argv[0]));
   if (command == "make-demo") return makeDemo(args);
   if (command == "compare") return compare(args);
+  if (command == "measure") return measure(args);
   usage(stderr);
   return 2;
 }
