@@ -1009,8 +1009,16 @@ def draw_fader_handle(horizontal):
     d = Pen(img)
     d.rectangle([0, 1, 9, 5], fill=(20, 21, 24))
     d.rectangle([1, 0, 8, 6], fill=(20, 21, 24))
-    for yy in range(1, 6):
-        d.line([(1, yy), (8, yy)], fill=mix((214, 220, 228), (120, 126, 136), (yy - 1) / 4.0))
+    if F == 1:
+        for yy in range(1, 6):
+            d.line([(1, yy), (8, yy)], fill=mix((214, 220, 228), (120, 126, 136), (yy - 1) / 4.0))
+    else:
+        # The same shading, one step per device row instead of per logical row.
+        top, bottom = E(1) + (E(2) - E(1) - 1) / 2.0, E(5) + (E(6) - E(5) - 1) / 2.0
+        for y in range(E(1), E(6)):
+            t = min(1.0, max(0.0, (y - top) / (bottom - top)))
+            ImageDraw.Draw(img).line([(E(1), y), (E(9) - 1, y)],
+                                     fill=mix((214, 220, 228), (120, 126, 136), t))
     d.line([(2, 1), (7, 1)], fill=(238, 242, 246))
     # Grip line across the middle, in the accent colour.
     if horizontal:
