@@ -42,7 +42,9 @@ With --preview, DIR also receives preview.png (the panel with every control
 composited at its rectangle, the way the editor paints it), preview-off.png
 (the same with every switch off), credits.png (the credits image with the
 version line the editor writes over it), and enlarged copies to look at
-closely.
+closely; preview-150.png, preview-off-150.png and credits-150.png, and the
+same with 200, show the other sets, each image at its rectangle's corner
+times the factor.
 
 Pure white (255, 255, 255) is the transparency key of keyed drawing. It
 appears only where a keyed image (knob handle, fader handles, needle) must let
