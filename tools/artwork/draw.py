@@ -14,11 +14,37 @@ per pixel except the knob handle 1011, which is palettised with 8 bits. The
 output depends only on this file, Pillow and the fonts: running it twice gives
 the same bytes. The build does not run it; its output is committed.
 
+The same drawing is made at the scale factors 1, 1.5 and 2; the sets for 1.5
+and 2 go to src/editor/resources/150/ and .../200/ under the same ids. Every
+coordinate, size, line width, radius and font size is given in the editor's
+logical pixels and scaled while drawing; nothing is enlarged from the set of
+factor 1, which stays exactly what it was before the other factors existed.
+The rounding, for a factor f:
+
+  - Logical edge v lies at device pixel E(v) = floor(v * f + 0.5), so logical
+    pixel x covers device pixels E(x) .. E(x + 1) - 1. An image of logical
+    size w x h is E(w) x E(h) (the panel: 630 x 627 at 1.5, 840 x 836 at 2),
+    a two-state image's halves are E(h / 2) high each, and a control's image
+    belongs at E(left), E(top).
+  - Lines, boxes and dots on the pixel grid cover the device pixels of the
+    logical pixels they cover. At 2 a 1-pixel line is 2 pixels; at 1.5 a
+    logical pixel is 2 or 1 device pixels wide by turns (even and odd
+    coordinates), so such lines are 2 or 1 pixels, and an image of odd
+    logical width placed at an odd logical x (or the same for height and y)
+    reaches one device pixel past E(x + w) - 1, over the first pixel of
+    what lies next to it.
+  - Curved shapes are drawn supersampled in logical coordinates times the
+    factor, so they fall between pixels as finely as at factor 1.
+  - Fonts are the logical size times the factor; this Pillow takes whole sizes
+    only, so a half size rounds down (7 becomes 10 at 1.5).
+
 With --preview, DIR also receives preview.png (the panel with every control
 composited at its rectangle, the way the editor paints it), preview-off.png
 (the same with every switch off), credits.png (the credits image with the
 version line the editor writes over it), and enlarged copies to look at
-closely.
+closely; preview-150.png, preview-off-150.png and credits-150.png, and the
+same with 200, show the other sets, each image at its rectangle's corner
+times the factor.
 
 Pure white (255, 255, 255) is the transparency key of keyed drawing. It
 appears only where a keyed image (knob handle, fader handles, needle) must let
@@ -229,12 +255,101 @@ KNOB_FACE = (62, 66, 73)
 
 SS = 4  # supersampling factor for curved shapes
 
+# The factor being drawn. Every drawing below is written in the editor's
+# logical pixels and goes through E(), dev_box(), Pen, draw_text(), font() or
+# the supersampled layers, which all scale by it. It is the integer 1 for the
+# first set, so that set takes exactly the arithmetic it always took.
+F = 1
+FACTORS = (1, 1.5, 2)
+
+
+def E(v):
+    """Device pixel edge of logical edge v: logical pixel x covers device
+    pixels E(x) .. E(x + 1) - 1."""
+    if F == 1:
+        return v
+    return int(math.floor(v * F + 0.5))
+
+
+def dev_box(l, t, r, b):
+    """Inclusive device box of an inclusive logical box."""
+    if F == 1:
+        return l, t, r, b
+    return E(l), E(t), E(r + 1) - 1, E(b + 1) - 1
+
+
+def dev_size(w, h):
+    return E(w), E(h)
+
+
+class Pen:
+    """Draws pixel-grid shapes given in logical pixels on img: at factor 1
+    straight through to Pillow, otherwise each logical pixel becomes the block
+    of device pixels it covers, so lines and boxes stay sharp and meet the
+    same neighbours as at factor 1. at is the device position of img's
+    top-left corner within the logical coordinates used."""
+
+    def __init__(self, img, at=(0, 0)):
+        self.d = ImageDraw.Draw(img)
+        self.at = at
+
+    def _shift(self, pts):
+        ax, ay = self.at
+        return [(x - ax, y - ay) for x, y in pts]
+
+    def _box(self, l, t, r, b, fill):
+        L, T, R, B = dev_box(min(l, r), min(t, b), max(l, r), max(t, b))
+        ax, ay = self.at
+        self.d.rectangle([L - ax, T - ay, R - ax, B - ay], fill=fill)
+
+    def rectangle(self, xy, fill=None, outline=None):
+        if F == 1:
+            l, t, r, b = xy
+            (l, t), (r, b) = self._shift([(l, t), (r, b)])
+            self.d.rectangle([l, t, r, b], fill=fill, outline=outline)
+            return
+        l, t, r, b = xy
+        if fill is not None:
+            self._box(l, t, r, b, fill)
+        if outline is not None:
+            for edge in ((l, t, r, t), (l, b, r, b), (l, t, l, b), (r, t, r, b)):
+                self._box(*edge, outline)
+
+    def line(self, pts, fill):
+        if F == 1:
+            self.d.line(self._shift(pts), fill=fill)
+            return
+        for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+            if x0 != x1 and y0 != y1:
+                raise SystemExit("draw.py: a pixel line must be straight across or down")
+            self._box(x0, y0, x1, y1, fill)
+
+    def point(self, xy, fill):
+        if F == 1:
+            self.d.point(self._shift([xy])[0], fill=fill)
+            return
+        self._box(xy[0], xy[1], xy[0], xy[1], fill)
+
+    def ellipse(self, xy, fill):
+        """An unsmoothed ellipse in the inclusive box xy."""
+        L, T, R, B = dev_box(*xy)
+        ax, ay = self.at
+        self.d.ellipse([L - ax, T - ay, R - ax, B - ay], fill=fill)
+
 
 def font(kind, size):
     path = os.path.join(FONT_DIR, FONT_FILES[kind])
     if not os.path.exists(path):
         sys.exit("draw.py: font %s is missing; install Debian's fonts-dejavu-core" % path)
-    return ImageFont.truetype(path, size)
+    return ImageFont.truetype(path, font_size(size))
+
+
+def font_size(size):
+    """Pillow here takes whole sizes only; a half size rounds down, so that
+    text keeps the room it has at factor 1."""
+    if F == 1:
+        return size
+    return int(math.ceil(size * F - 0.5))
 
 
 def mix(a, b, t):
@@ -242,7 +357,7 @@ def mix(a, b, t):
 
 
 def lerp_rows(img, box, top, bottom):
-    """Fills box (inclusive) with a vertical gradient."""
+    """Fills box (inclusive, device pixels) with a vertical gradient."""
     d = ImageDraw.Draw(img)
     l, t, r, b = box
     for y in range(t, b + 1):
@@ -252,10 +367,12 @@ def lerp_rows(img, box, top, bottom):
 
 def smooth_layer(size, paint):
     """Paints with paint(draw, s) on a supersampled RGBA layer and returns it
-    reduced to size; coordinates handed to paint are multiplied by s."""
+    reduced to size (device pixels); paint multiplies its logical
+    coordinates, widths and radii by s."""
     w, h = size
     big = Image.new("RGBA", (w * SS, h * SS), (0, 0, 0, 0))
-    paint(ImageDraw.Draw(big), SS)
+    s = SS * F
+    paint(ImageDraw.Draw(big), int(s) if s == int(s) else s)
     return big.resize((w, h), Image.BOX)
 
 
@@ -266,16 +383,21 @@ def composite(img, layer, at=(0, 0)):
 
 
 def rounded_mask(size, radius):
+    """Mask of a rounded box filling size (device pixels), radius logical."""
     w, h = size
 
     def paint(d, s):
-        d.rounded_rectangle([0, 0, w * s - 1, h * s - 1], radius * s, fill=(255, 255, 255, 255))
+        d.rounded_rectangle([0, 0, w * SS - 1, h * SS - 1], radius * s, fill=(255, 255, 255, 255))
     return smooth_layer(size, paint).split()[3]
 
 
 def draw_text(img, xy, txt, fnt, fill, anchor="mm", spacing=0):
-    """Draws txt with Pillow's anchors; spacing adds pixels between letters."""
+    """Draws txt with Pillow's anchors at logical xy; spacing adds logical
+    pixels between letters. fnt comes from font(), already at the factor."""
     d = ImageDraw.Draw(img)
+    if F != 1:
+        xy = (xy[0] * F, xy[1] * F)
+        spacing *= F
     if spacing == 0:
         d.text(xy, txt, font=fnt, fill=fill, anchor=anchor)
         return
@@ -292,14 +414,16 @@ def draw_text(img, xy, txt, fnt, fill, anchor="mm", spacing=0):
 
 
 def spaced_width(txt, fnt, spacing):
+    """Logical width of txt drawn with draw_text's spacing."""
     d = ImageDraw.Draw(Image.new("RGB", (1, 1)))
-    return sum(d.textlength(c, font=fnt) for c in txt) + spacing * (len(txt) - 1)
+    w = sum(d.textlength(c, font=fnt) for c in txt) + spacing * F * (len(txt) - 1)
+    return w if F == 1 else w / F
 
 
 def recess(img, box, fill=None):
     """A window sunk into the panel around box (inclusive pixels): dark top and
     left edge, light bottom and right edge, one pixel outside the box."""
-    d = ImageDraw.Draw(img)
+    d = Pen(img)
     l, t, r, b = box
     if fill is not None:
         d.rectangle([l, t, r, b], fill=fill)
@@ -319,6 +443,10 @@ def no_white(img):
 
 
 def crop_box(img, x, y, w, h):
+    """The device pixels of logical w x h at logical (x, y), as large as an
+    image of that logical size."""
+    x, y = E(x), E(y)
+    w, h = dev_size(w, h)
     return img.crop((x, y, x + w, y + h))
 
 
@@ -326,14 +454,15 @@ def crop_box(img, x, y, w, h):
 # Panel background (1001)
 
 def panel_base():
-    img = Image.new("RGB", (PANEL_W, PANEL_H))
-    lerp_rows(img, (0, 0, PANEL_W - 1, PANEL_H - 1), BG_TOP, BG_BOTTOM)
-    # A faint horizontal grain, fixed by its seed.
+    w, h = dev_size(PANEL_W, PANEL_H)
+    img = Image.new("RGB", (w, h))
+    lerp_rows(img, (0, 0, w - 1, h - 1), BG_TOP, BG_BOTTOM)
+    # A faint horizontal grain, fixed by its seed, in device pixels.
     rnd = random.Random(1001)
     px = img.load()
-    for y in range(PANEL_H):
+    for y in range(h):
         row = rnd.uniform(-1.6, 1.6)
-        for x in range(PANEL_W):
+        for x in range(w):
             v = row + rnd.uniform(-1.2, 1.2)
             r, g, b = px[x, y]
             px[x, y] = (int(r + v), int(g + v), int(b + v))
@@ -341,8 +470,8 @@ def panel_base():
 
 
 def plate(img, box, caption):
-    l, t, r, b = box
-    w, h = r - l + 1, b - t + 1
+    L, T, R, B = dev_box(*box)
+    w, h = R - L + 1, B - T + 1
     face = Image.new("RGB", (w, h))
     lerp_rows(face, (0, 0, w - 1, h - 1), PLATE_TOP, PLATE_BOTTOM)
     rnd = random.Random(hash_text(caption))
@@ -354,11 +483,12 @@ def plate(img, box, caption):
             fpx[x, y] = (int(c[0] + v), int(c[1] + v), int(c[2] + v))
     # Outer dark edge, then the face inset by one pixel with a light rim on top.
     edge = Image.new("RGB", (w, h), PLATE_EDGE)
-    img.paste(edge, (l, t), rounded_mask((w, h), 5))
-    inner = face.crop((1, 1, w - 1, h - 1))
-    rim = ImageDraw.Draw(inner)
-    rim.line([(3, 0), (w - 6, 0)], fill=PLATE_LIGHT)
-    img.paste(inner, (l + 1, t + 1), rounded_mask((w - 2, h - 2), 4))
+    img.paste(edge, (L, T), rounded_mask((w, h), 5))
+    l, t, r, b = box
+    il, it, ir, ib = dev_box(l + 1, t + 1, r - 1, b - 1)
+    inner = face.crop((il - L, it - T, ir - L + 1, ib - T + 1))
+    Pen(inner, (il, it)).line([(l + 4, t + 1), (r - 4, t + 1)], fill=PLATE_LIGHT)
+    img.paste(inner, (il, it), rounded_mask(inner.size, 4))
     caption_tab(img, box, caption)
 
 
@@ -432,7 +562,7 @@ def knob_body(img, name):
 def switch_well(img, sw):
     """The dark box a switch sits in, one pixel around it."""
     l, t, r, b = sw
-    d = ImageDraw.Draw(img)
+    d = Pen(img)
     d.rectangle([l - 1, t - 1, r + 1, b + 1], outline=PLATE_EDGE)
     d.line([(l - 1, b + 2), (r + 1, b + 2)], fill=RECESS_LIGHT)
 
@@ -451,7 +581,7 @@ def gate_area(img):
     draw_text(img, (x, y - 9), "KEY FILTER", font("bold", 7), LABEL_DIM, "ls", 1)
     draw_text(img, (r + 1, y - 9), "Hz", f, LABEL_DIM, "rs")
     recess(img, (x, y, r, b))
-    d = ImageDraw.Draw(img)
+    d = Pen(img)
     for hz, txt in ((20, "20"), (100, "100"), (500, "500"), (2000, "2k"), (10000, "10k")):
         px = x + min(103, int(freq_position(hz)))
         d.line([(px, b + 2), (px, b + 3)], fill=TICK)
@@ -480,7 +610,7 @@ def mode_stops(lo, hi):
 def level_area(img):
     l, t, r, b = box("ALMode")
     hh = RESOURCES[image_of("ALMode")][1]
-    d = ImageDraw.Draw(img)
+    d = Pen(img)
     f = font("regular", 7)
     cx = (l + r + 1) // 2
     # Slot the handle rides in, from the top stop to the bottom stop.
@@ -647,9 +777,9 @@ def flow_lines(img):
     # OUT runs down the narrow margin at the right, under its arrow.
     w = int(math.ceil(spaced_width("OUT", f, 1))) + 2
     x0, y0 = int(margin) - 4, int(mid(pw)) + 6
-    tag = img.crop((x0, y0, x0 + 9, y0 + w)).rotate(90, expand=True)
+    tag = img.crop((E(x0), E(y0), E(x0 + 9), E(y0 + w))).rotate(90, expand=True)
     draw_text(tag, (1, 7), "OUT", f, FLOW, "ls", 1)
-    img.paste(tag.rotate(-90, expand=True), (x0, y0))
+    img.paste(tag.rotate(-90, expand=True), (E(x0), E(y0)))
 
 
 def draw_panel():
@@ -680,20 +810,22 @@ def draw_panel():
 # Buttons
 
 def button_face(size, on, backdrop, radius=3):
-    """A key cap of size (w, h) over backdrop (an RGB image of that size)."""
+    """A key cap of logical size (w, h) over backdrop (an RGB image of that
+    size at the factor)."""
     w, h = size
     img = backdrop.copy()
     if on:
         top, bottom, edge, rim = (255, 196, 104), (226, 128, 32), (74, 40, 8), (255, 226, 170)
     else:
         top, bottom, edge, rim = (84, 89, 97), (58, 62, 68), (14, 15, 17), (112, 118, 127)
-    face = Image.new("RGB", (w, h))
-    lerp_rows(face, (0, 0, w - 1, h - 1), top, bottom)
-    outer = Image.new("RGB", (w, h), edge)
-    img.paste(outer, (0, 0), rounded_mask((w, h), radius))
-    inner = face.crop((1, 1, w - 1, h - 1))
-    ImageDraw.Draw(inner).line([(2, 0), (w - 5, 0)], fill=rim)
-    img.paste(inner, (1, 1), rounded_mask((w - 2, h - 2), radius - 1))
+    face = Image.new("RGB", img.size)
+    lerp_rows(face, (0, 0, img.size[0] - 1, img.size[1] - 1), top, bottom)
+    outer = Image.new("RGB", img.size, edge)
+    img.paste(outer, (0, 0), rounded_mask(img.size, radius))
+    il, it, ir, ib = dev_box(1, 1, w - 2, h - 2)
+    inner = face.crop((il, it, ir + 1, ib + 1))
+    Pen(inner, (il, it)).line([(3, 1), (w - 4, 1)], fill=rim)
+    img.paste(inner, (il, it), rounded_mask(inner.size, radius - 1))
     return img
 
 
@@ -701,7 +833,7 @@ def fit_font(labels, width):
     measure = ImageDraw.Draw(Image.new("RGB", (1, 1)))
     for kind, size in (("bold", 8), ("bold", 7)):
         f = font(kind, size)
-        if all(measure.textlength(t, font=f) <= width for t in labels):
+        if all(measure.textlength(t, font=f) <= width * F for t in labels):
             return f
     return font("regular", 7)
 
@@ -717,7 +849,7 @@ def draw_button(iid, panel):
     h = h2 // 2
     x, y, _, _ = box(control_with_image(iid))
     label = BUTTON_LABELS[iid]
-    img = Image.new("RGB", (w, h2))
+    img = Image.new("RGB", dev_size(w, h2))
     back = crop_box(panel, x, y, w, h)
     f = fit_font(BUTTON_LABELS.values(), 45)
     for state in (0, 1):
@@ -728,7 +860,7 @@ def draw_button(iid, panel):
         else:
             draw_text(cell, (w / 2, h / 2 + 1), label, f, (20, 21, 24), "mm")
             draw_text(cell, (w / 2, h / 2), label, f, (176, 184, 194), "mm")
-        img.paste(cell, (0, state * h))
+        img.paste(cell, (0, state * E(h)))
     return no_white(img)
 
 
@@ -737,18 +869,18 @@ def draw_limit_lamp(panel):
     w, h2 = RESOURCES[iid]
     h = h2 // 2
     x, y, _, _ = box("limit lamp")
-    img = Image.new("RGB", (w, h2))
+    img = Image.new("RGB", dev_size(w, h2))
     back = crop_box(panel, x, y, w, h)
     for state in (0, 1):
-        cell = lamp_disc((w, h), (w / 2, h / 2), 5.2, (230, 40, 30), state == 1, back)
-        img.paste(cell, (0, state * h))
+        cell = lamp_disc((w / 2, h / 2), 5.2, (230, 40, 30), state == 1, back)
+        img.paste(cell, (0, state * E(h)))
     return no_white(img)
 
 
-def lamp_disc(size, centre, r, colour, lit, backdrop=None):
-    """A round lamp of radius r; returns an RGB image of size over backdrop."""
-    w, h = size
-    img = backdrop.copy() if backdrop is not None else Image.new("RGB", size, (18, 19, 22))
+def lamp_disc(centre, r, colour, lit, backdrop):
+    """A round lamp of radius r (logical) over a copy of backdrop."""
+    img = backdrop.copy()
+    size = img.size
     cx, cy = centre
     dark = mix(colour, (16, 16, 18), 0.78)
 
@@ -776,10 +908,10 @@ LAMP_COLOURS = [(236, 44, 36), (246, 200, 40), (60, 220, 70)]
 
 def draw_gate_lamps(panel, lit):
     x, y, _, _ = box("gate lamps")
-    img = Image.new("RGB", (72, 12))
+    img = Image.new("RGB", dev_size(72, 12))
     for i, colour in enumerate(LAMP_COLOURS):
         cell = lamp_bar(crop_box(panel, x + i * 24, y, 24, 12), colour, lit)
-        img.paste(cell, (i * 24, 0))
+        img.paste(cell, (E(i * 24), 0))
     return no_white(img)
 
 
@@ -802,8 +934,8 @@ def lamp_bar(cell, colour, lit):
 
 
 def draw_gain_segments(lit):
-    img = Image.new("RGB", (96, 8), WINDOW_BG)
-    d = ImageDraw.Draw(img)
+    img = Image.new("RGB", dev_size(96, 8), WINDOW_BG)
+    d = Pen(img)
     on, off = LIT, (58, 38, 18)
     for i in range(12):
         x = i * 8
@@ -818,8 +950,8 @@ def draw_gain_segments(lit):
 
 
 def draw_curve_grid():
-    img = Image.new("RGB", (90, 76), WINDOW_BG)
-    d = ImageDraw.Draw(img)
+    img = Image.new("RGB", dev_size(90, 76), WINDOW_BG)
+    d = Pen(img)
     grid, major = (30, 44, 47), (46, 66, 70)
     cols = [curve_col(level) for level in range(-60, 1, 10)]
     rows = [curve_row(level) for level in range(-60, 1, 10)]
@@ -836,8 +968,8 @@ def draw_curve_grid():
 
 
 def draw_freq_strip():
-    img = Image.new("RGB", (104, 16), WINDOW_BG)
-    d = ImageDraw.Draw(img)
+    img = Image.new("RGB", dev_size(104, 16), WINDOW_BG)
+    d = Pen(img)
     # Groove the pass band is painted into (rows 7 to 10).
     d.rectangle([0, 6, 103, 11], fill=(4, 6, 7))
     d.line([(0, 12), (103, 12)], fill=(34, 42, 45))
@@ -854,8 +986,8 @@ def draw_freq_strip():
 def draw_gate_mode_track():
     w, h = RESOURCES[image_of("AGMode", 1)]
     hw = RESOURCES[image_of("AGMode")][0]
-    img = Image.new("RGB", (w, h), (30, 32, 36))
-    d = ImageDraw.Draw(img)
+    img = Image.new("RGB", dev_size(w, h), (30, 32, 36))
+    d = Pen(img)
     d.rectangle([3, 2, w - 4, 4], fill=RECESS_DARK)
     d.line([(3, 5), (w - 4, 5)], fill=(70, 76, 84))
     for stop in mode_stops(0, w - hw):
@@ -865,8 +997,8 @@ def draw_gate_mode_track():
 
 
 def draw_vertical_track():
-    img = Image.new("RGB", (8, 45), (30, 32, 36))
-    d = ImageDraw.Draw(img)
+    img = Image.new("RGB", dev_size(8, 45), (30, 32, 36))
+    d = Pen(img)
     d.rectangle([2, 2, 5, 42], fill=RECESS_DARK)
     d.line([(6, 2), (6, 42)], fill=(70, 76, 84))
     return no_white(img)
@@ -875,12 +1007,20 @@ def draw_vertical_track():
 def draw_fader_handle(horizontal):
     """10 x 7 cap; its corners are the key colour so the track shows there."""
     w, h = 10, 7
-    img = Image.new("RGB", (w, h), WHITE)
-    d = ImageDraw.Draw(img)
+    img = Image.new("RGB", dev_size(w, h), WHITE)
+    d = Pen(img)
     d.rectangle([0, 1, 9, 5], fill=(20, 21, 24))
     d.rectangle([1, 0, 8, 6], fill=(20, 21, 24))
-    for yy in range(1, 6):
-        d.line([(1, yy), (8, yy)], fill=mix((214, 220, 228), (120, 126, 136), (yy - 1) / 4.0))
+    if F == 1:
+        for yy in range(1, 6):
+            d.line([(1, yy), (8, yy)], fill=mix((214, 220, 228), (120, 126, 136), (yy - 1) / 4.0))
+    else:
+        # The same shading, one step per device row instead of per logical row.
+        top, bottom = E(1) + (E(2) - E(1) - 1) / 2.0, E(5) + (E(6) - E(5) - 1) / 2.0
+        for y in range(E(1), E(6)):
+            t = min(1.0, max(0.0, (y - top) / (bottom - top)))
+            ImageDraw.Draw(img).line([(E(1), y), (E(9) - 1, y)],
+                                     fill=mix((214, 220, 228), (120, 126, 136), t))
     d.line([(2, 1), (7, 1)], fill=(238, 242, 246))
     # Grip line across the middle, in the accent colour.
     if horizontal:
@@ -894,7 +1034,7 @@ def draw_fader_handle(horizontal):
 def draw_knob_dot():
     """7 x 7 handle dot, palettised; white is the key around it. Its edge is
     blended against the knob face it always sits on."""
-    size = (7, 7)
+    size = dev_size(7, 7)
 
     def paint(d, s):
         d.ellipse([0.9 * s, 0.9 * s, 6.1 * s, 6.1 * s], fill=(24, 64, 70, 255))
@@ -906,8 +1046,8 @@ def draw_knob_dot():
     face.alpha_composite(layer)
     alpha = layer.split()[3]
     px, apx, fpx = img.load(), alpha.load(), face.load()
-    for y in range(7):
-        for x in range(7):
+    for y in range(size[1]):
+        for x in range(size[0]):
             if apx[x, y] >= 60:
                 px[x, y] = fpx[x, y][:3]
     return to_palette(img)
@@ -929,9 +1069,8 @@ def to_palette(img):
 
 
 def draw_unused_dot():
-    img = Image.new("RGB", (7, 7), WHITE)
-    d = ImageDraw.Draw(img)
-    d.ellipse([1, 1, 5, 5], fill=(150, 236, 244))
+    img = Image.new("RGB", dev_size(7, 7), WHITE)
+    Pen(img).ellipse([1, 1, 5, 5], fill=(150, 236, 244))
     return img
 
 
@@ -939,9 +1078,9 @@ def draw_soft_clip_scale():
     """87 x 31 face of the soft clipper's peak meter. The needle is 3 pixels
     wide; for a reading p (0..1, linear) its centre column is 1 + 84 p."""
     w, h = 87, 31
-    img = Image.new("RGB", (w, h))
-    lerp_rows(img, (0, 0, w - 1, h - 1), (232, 222, 190), (206, 192, 152))
-    d = ImageDraw.Draw(img)
+    img = Image.new("RGB", dev_size(w, h))
+    lerp_rows(img, (0, 0, img.size[0] - 1, img.size[1] - 1), (232, 222, 190), (206, 192, 152))
+    d = Pen(img)
     ink = (44, 38, 30)
     f = font("regular", 7)
 
@@ -970,8 +1109,8 @@ def draw_soft_clip_scale():
 
 
 def draw_needle():
-    img = Image.new("RGB", (3, 31), WHITE)
-    d = ImageDraw.Draw(img)
+    img = Image.new("RGB", dev_size(3, 31), WHITE)
+    d = Pen(img)
     d.line([(1, 2), (1, 30)], fill=(206, 28, 22))
     d.line([(0, 8), (0, 21)], fill=(120, 20, 16))
     d.line([(2, 8), (2, 21)], fill=(120, 20, 16))
@@ -982,14 +1121,14 @@ def draw_needle():
 # Credits (1002)
 
 def draw_credits():
-    img = Image.new("RGB", (PANEL_W, PANEL_H))
-    lerp_rows(img, (0, 0, PANEL_W - 1, PANEL_H - 1), (24, 28, 32), (10, 12, 14))
+    img = Image.new("RGB", dev_size(PANEL_W, PANEL_H))
+    lerp_rows(img, (0, 0, img.size[0] - 1, img.size[1] - 1), (24, 28, 32), (10, 12, 14))
     # A soft glow behind the title.
     glow = Image.new("L", img.size, 0)
-    ImageDraw.Draw(glow).ellipse([70, 40, 350, 200], fill=60)
-    glow = glow.filter(ImageFilter.GaussianBlur(36))
+    Pen(glow).ellipse([70, 40, 350, 200], fill=60)
+    glow = glow.filter(ImageFilter.GaussianBlur(36 * F))
     img.paste(Image.new("RGB", img.size, (44, 92, 100)), (0, 0), glow)
-    d = ImageDraw.Draw(img)
+    d = Pen(img)
     d.rectangle([8, 8, PANEL_W - 9, PANEL_H - 9], outline=(52, 60, 66))
     d.rectangle([10, 10, PANEL_W - 11, PANEL_H - 11], outline=(30, 36, 40))
     emblem(img, 210.5, 72.5, 26.0)
@@ -999,13 +1138,15 @@ def draw_credits():
 
     chain = ["AutoGate", "AutoLevel", "Compress", "Soft Clip", "Limit"]
     f = font("regular", 9)
-    x = 210 - (sum(d.textlength(c, font=f) for c in chain) + 14 * (len(chain) - 1)) / 2
+    # Measured in device pixels, so the names sit at the widths they have.
+    t = ImageDraw.Draw(img)
+    x = 210 * F - (sum(t.textlength(c, font=f) for c in chain) + 14 * F * (len(chain) - 1)) / 2
     for i, c in enumerate(chain):
-        d.text((x, 190), c, font=f, fill=(188, 198, 206), anchor="ls")
-        x += d.textlength(c, font=f)
+        t.text((x, 190 * F), c, font=f, fill=(188, 198, 206), anchor="ls")
+        x += t.textlength(c, font=f)
         if i < len(chain) - 1:
-            d.text((x + 4, 189), ">", font=f, fill=FLOW, anchor="ls")
-            x += 14
+            t.text((x + 4 * F, 189 * F), ">", font=f, fill=FLOW, anchor="ls")
+            x += 14 * F
 
     lines = [
         "A look-ahead gate keyed by a band-limited side chain,",
@@ -1052,9 +1193,9 @@ def build():
     images[1025] = draw_needle()
     images[1027] = draw_limit_lamp(panel)
     for iid, img in images.items():
-        if img.size != RESOURCES[iid]:
+        if img.size != dev_size(*RESOURCES[iid]):
             raise SystemExit("draw.py: image %d is %dx%d, expected %dx%d"
-                             % ((iid,) + img.size + RESOURCES[iid]))
+                             % ((iid,) + img.size + dev_size(*RESOURCES[iid])))
         if iid not in KEYED and WHITE in set(img.convert("RGB").getdata()):
             raise SystemExit("draw.py: image %d uses the transparency key" % iid)
     missing = set(RESOURCES) - set(images)
@@ -1075,15 +1216,26 @@ LANGUAGE LANG_GERMAN, SUBLANG_GERMAN
 """
 
 
+def set_dir(factor):
+    """Where the set of a factor goes: beside resources.rc for factor 1, in
+    a folder named by the factor in percent for the others."""
+    if factor == 1:
+        return OUT_DIR
+    return os.path.join(OUT_DIR, "%d" % round(factor * 100))
+
+
 def write_outputs(images):
-    os.makedirs(OUT_DIR, exist_ok=True)
+    out = set_dir(F)
+    os.makedirs(out, exist_ok=True)
     for iid in sorted(images):
         img = images[iid]
         if iid == 1011:
             assert img.mode == "P"
         else:
             img = img.convert("RGB")
-        img.save(os.path.join(OUT_DIR, "%d.bmp" % iid), format="BMP")
+        img.save(os.path.join(out, "%d.bmp" % iid), format="BMP")
+    if F != 1:
+        return
     lines = "\n".join('%d BITMAP "%d.bmp"' % (iid, iid) for iid in sorted(images))
     with open(os.path.join(OUT_DIR, "resources.rc"), "w", newline="\n") as f:
         f.write(RC_TEMPLATE % lines)
@@ -1119,50 +1271,56 @@ PREVIEW_FIELDS = {"AGThresh": "-40.0 dB", "AGAttack": "Predict", "AGHold": "1 ms
 
 
 def preview(images, out_dir):
-    compose(images, PREVIEW_STATES, out_dir, "preview")
-    compose(images, dict.fromkeys(PREVIEW_STATES, 0), out_dir, "preview-off")
+    suffix = "" if F == 1 else "-%d" % round(F * 100)
+    compose(images, PREVIEW_STATES, out_dir, "preview" + suffix)
+    compose(images, dict.fromkeys(PREVIEW_STATES, 0), out_dir, "preview-off" + suffix)
 
 
 def preview_font(size):
     # The editor writes its fields in Arial; Liberation Sans has its metrics.
     arial = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"
-    return ImageFont.truetype(arial, size) if os.path.exists(arial) else font("regular", size - 1)
+    if os.path.exists(arial):
+        return ImageFont.truetype(arial, font_size(size))
+    return font("regular", size - 1)
 
 
 def compose(images, states, out_dir, stem):
-    """The panel painted the way the editor paints it, from the same rows."""
+    """The panel painted the way the editor paints it, from the same rows,
+    each image placed at its rectangle's corner times the factor."""
     img = images[1001].copy()
-    d = ImageDraw.Draw(img)
+    d = Pen(img)
+    t = ImageDraw.Draw(img)
     for name, kind, geometry, ids in CONTROLS:
         if kind == "switch" and ids[0] in images:
-            l, t, r, b = box(name)
-            h = b - t + 1
+            l, t_, r, b = box(name)
+            h = E(b - t_ + 1)
             state = states[name]
-            img.paste(images[ids[0]].crop((0, state * h, r - l + 1, state * h + h)), (l, t))
+            sw = images[ids[0]]
+            img.paste(sw.crop((0, state * h, sw.size[0], state * h + h)), (E(l), E(t_)))
         elif kind == "knob":
             x, y, _, _ = box(name)
             a = 5 * math.pi / 4 - 3 * math.pi / 2 * PREVIEW_KNOBS[name]
             px = int(0.5 + 11 + math.cos(a) * (11 - 4))
             py = int(0.5 + 11 - math.sin(a) * (11 - 4))
-            keyed(img, images[ids[1]], (x + px - 3, y + py - 3))
+            keyed(img, images[ids[1]], (E(x + px - 3), E(y + py - 3)))
         elif kind == "field":
-            l, t, r, b = box(name)
-            d.rectangle([l, t, r, b], fill=(0, 0, 0))
-            d.text(((l + r + 1) / 2, (t + b + 1) / 2), PREVIEW_FIELDS[name.split()[0]],
+            l, t_, r, b = box(name)
+            d.rectangle([l, t_, r, b], fill=(0, 0, 0))
+            t.text(((l + r + 1) / 2 * F, (t_ + b + 1) / 2 * F), PREVIEW_FIELDS[name.split()[0]],
                    font=preview_font(9), fill=FIELD_TEXT, anchor="mm")
 
     # Key mode in its middle position, level speed at "Med".
     l, t, r, b = box("AGMode")
-    img.paste(images[image_of("AGMode", 1)], (l, t))
+    img.paste(images[image_of("AGMode", 1)], (E(l), E(t)))
     hw = RESOURCES[image_of("AGMode")][0]
-    keyed(img, images[image_of("AGMode")], (mode_stops(l, r + 1 - hw)[1], t))
+    keyed(img, images[image_of("AGMode")], (E(mode_stops(l, r + 1 - hw)[1]), E(t)))
     l, t, r, b = box("ALMode")
     hh = RESOURCES[image_of("ALMode")][1]
-    keyed(img, images[image_of("ALMode")], (l, mode_stops(t, b + 1 - hh)[1]))
+    keyed(img, images[image_of("ALMode")], (E(l), E(mode_stops(t, b + 1 - hh)[1])))
 
     # Key filter band from 500 Hz to 5 kHz (the defaults), with the handles.
     l, t, r, b = box("AGFreq")
-    img.paste(images[image_of("AGFreq")], (l, t))
+    img.paste(images[image_of("AGFreq")], (E(l), E(t)))
     lo = l + (5189 - 20) / 9980.0 * (r + 1 - l)
     hi = l + (8886 - 20) / 9980.0 * (r + 1 - l)
     d.rectangle([int(lo) + 1, t + 7, int(hi) - 1, b - 5], fill=(0, 130, 0))
@@ -1178,48 +1336,56 @@ def compose(images, states, out_dir, stem):
 
     # Gate open: the green cell lit.
     l, t, r, b = box("gate lamps")
-    img.paste(images[image_of("gate lamps", 1)], (l, t))
-    img.paste(images[image_of("gate lamps")].crop((48, 0, 72, 12)), (l + 48, t))
+    img.paste(images[image_of("gate lamps", 1)], (E(l), E(t)))
+    img.paste(images[image_of("gate lamps")].crop((E(48), 0, E(72), E(12))), (E(l + 48), E(t)))
 
     # Compressor curve for -20 dB, 2 : 1, no make-up.
     l, t, r, b = box("curve")
-    img.paste(images[image_of("curve")], (l, t))
-    d.line([(l + curve_col(-60), t + curve_row(-60)), (l + curve_col(-20), t + curve_row(-20)),
-            (l + curve_col(0), t + curve_row(-10))], fill=(0, 255, 0))
+    img.paste(images[image_of("curve")], (E(l), E(t)))
+    curve = [(l + curve_col(-60), t + curve_row(-60)), (l + curve_col(-20), t + curve_row(-20)),
+             (l + curve_col(0), t + curve_row(-10))]
+    ImageDraw.Draw(img).line([((x + 0.5) * F - 0.5, (y + 0.5) * F - 0.5) for x, y in curve],
+                             fill=(0, 255, 0), width=max(1, round(F)))
 
     # Five segments of gain reduction, lit from the right.
     l, t, r, b = box("gain reduction")
-    img.paste(images[image_of("gain reduction", 1)], (l, t))
-    img.paste(images[image_of("gain reduction")].crop((0, 0, 40, 8)), (r + 1 - 40, t))
+    img.paste(images[image_of("gain reduction", 1)], (E(l), E(t)))
+    img.paste(images[image_of("gain reduction")].crop((0, 0, E(40), E(8))), (E(r + 1 - 40), E(t)))
 
     l, t, r, b = box("soft clip")
-    img.paste(images[image_of("soft clip", 1)], (l, t))
-    keyed(img, images[image_of("soft clip")], (l + int(84 * 0.62), t))
+    img.paste(images[image_of("soft clip", 1)], (E(l), E(t)))
+    keyed(img, images[image_of("soft clip")], (E(l + int(84 * 0.62)), E(t)))
 
     credits = images[1002].copy()
     vl, vt, vr, vb = VERSION_LINE
-    ImageDraw.Draw(credits).text((vl + 1, (vt + vb) / 2), "Version 1.0.6", font=preview_font(10),
-                                 fill=WHITE, anchor="lm")
+    ImageDraw.Draw(credits).text(((vl + 1) * F, (vt + vb) / 2 * F), "Version 1.0.6",
+                                 font=preview_font(10), fill=WHITE, anchor="lm")
 
     os.makedirs(out_dir, exist_ok=True)
     img.save(os.path.join(out_dir, stem + ".png"))
-    img.resize((PANEL_W * 3, PANEL_H * 3), Image.NEAREST).save(
-        os.path.join(out_dir, stem + "3x.png"))
+    if F == 1:
+        img.resize((PANEL_W * 3, PANEL_H * 3), Image.NEAREST).save(
+            os.path.join(out_dir, stem + "3x.png"))
     if states is not PREVIEW_STATES:
         return
-    credits.save(os.path.join(out_dir, "credits.png"))
-    credits.resize((PANEL_W * 2, PANEL_H * 2), Image.NEAREST).save(
-        os.path.join(out_dir, "credits2x.png"))
+    suffix = "" if F == 1 else "-%d" % round(F * 100)
+    credits.save(os.path.join(out_dir, "credits%s.png" % suffix))
+    if F == 1:
+        credits.resize((PANEL_W * 2, PANEL_H * 2), Image.NEAREST).save(
+            os.path.join(out_dir, "credits2x.png"))
 
 
 def main():
     ap = argparse.ArgumentParser(description="Draws the editor's bitmaps.")
     ap.add_argument("--preview", metavar="DIR", help="also write preview images into DIR")
     args = ap.parse_args()
-    images = build()
-    write_outputs(images)
-    if args.preview:
-        preview(images, args.preview)
+    global F
+    for factor in FACTORS:
+        F = factor
+        images = build()
+        write_outputs(images)
+        if args.preview:
+            preview(images, args.preview)
 
 
 if __name__ == "__main__":
