@@ -155,6 +155,9 @@ bool DynamicsEffect::setParameterFromText(std::int32_t index, char* text) {
     value = parameters_->maximum(index);
   else if (value < parameters_->minimum(index))
     value = parameters_->minimum(index);
+  // A host parameter goes on its step, as a value the host sets does: a program
+  // saved with it loads back to the same value.
+  if (index < kHostParameters) value = parameters_->denormalise(index, parameters_->normalise(index, value));
   parameters_->setValue(index, value);
   // A stage switched by text moves the power as a stage switched any other way.
   if (index >= kParamAGOn && index <= kParamLOn && ::couplePower(*parameters_)) showPower();
