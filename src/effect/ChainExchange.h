@@ -26,7 +26,8 @@ class ChainExchange {
 
   // The audio thread: the stream for this call, or null; held until leave.
   ProcessingStream* enter();
-  void leave() { inUse_.store(nullptr, std::memory_order_seq_cst); }
+  // Release: the host that sees the stream left also sees what the call did to it.
+  void leave() { inUse_.store(nullptr, std::memory_order_release); }
 
   // Host threads. What the next process call takes; for the host side only.
   ProcessingStream* published() const { return published_.load(std::memory_order_acquire); }
