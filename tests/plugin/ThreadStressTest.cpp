@@ -106,7 +106,7 @@ TEST_F(ThreadStress, ProcessingAutomationAndTheEditorAtOnce) {
   dispatch(kOpSetActive, 0, 1);
 
   std::atomic<bool> stop{false};
-  std::atomic<long> frames{0}, notFinite{0}, automated{0}, loads{0};
+  std::atomic<long long> frames{0}, notFinite{0}, automated{0}, loads{0};
 
   std::thread audio([&] {
     Noise noise{1};
@@ -191,7 +191,7 @@ TEST_F(ThreadStress, ProcessingAutomationAndTheEditorAtOnce) {
   audio.join();
   automation.join();
 
-  std::printf("%ld frames processed, %ld parameter changes, %ld chunk loads, %ld editor openings\n",
+  std::printf("%lld frames processed, %lld parameter changes, %lld chunk loads, %ld editor openings\n",
               frames.load(), automated.load(), loads.load(), openings);
   EXPECT_EQ(notFinite.load(), 0);
   EXPECT_GT(frames.load(), 0);
@@ -211,9 +211,9 @@ void everyStageOn(EffectDescriptor* effect) {
 
 // Processes frames of noise in host blocks of at most blockSize, as a host's
 // audio thread does; counts samples that are not finite.
-long processNoise(EffectDescriptor* effect, Noise& noise, std::int32_t frames, std::int32_t blockSize,
+long long processNoise(EffectDescriptor* effect, Noise& noise, std::int32_t frames, std::int32_t blockSize,
                   std::vector<float> (&in)[2], std::vector<float> (&out)[2]) {
-  long notFinite = 0;
+  long long notFinite = 0;
   for (std::int32_t done = 0; done < frames;) {
     const std::int32_t n = std::min(blockSize, frames - done);
     for (int c = 0; c < 2; ++c)
@@ -236,8 +236,8 @@ const float kRates[] = {44100.0f, 48000.0f, 96000.0f, 22050.0f};
 // suspend, a new block size or rate, resume, 2,048 frames. Meanwhile the
 // user-interface thread keeps the editor open and idles it every 1.5 ms, as
 // a musician changing the audio device's buffer size with the window open.
-void streamChanges(EffectDescriptor* effect, std::atomic<bool>& stop, std::atomic<long>& changes,
-                   std::atomic<long>& frames, std::atomic<long>& notFinite) {
+void streamChanges(EffectDescriptor* effect, std::atomic<bool>& stop, std::atomic<long long>& changes,
+                   std::atomic<long long>& frames, std::atomic<long long>& notFinite) {
   Noise noise{11};
   std::vector<float> in[2], out[2];
   for (auto* buffers : {in, out})
@@ -265,10 +265,10 @@ TEST_F(ThreadStress, StreamChangesWhileTheEditorIdles) {
   dispatch(kOpSetActive, 0, 1);
 
   std::atomic<bool> stop{false};
-  std::atomic<long> changes{0}, frames{0}, notFinite{0};
+  std::atomic<long long> changes{0}, frames{0}, notFinite{0};
   std::thread stream([&] { streamChanges(effect, stop, changes, frames, notFinite); });
 
-  long openings = 0, idles = 0;
+  long long openings = 0, idles = 0;
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
   while (std::chrono::steady_clock::now() < end) {
     std::string error;
@@ -290,7 +290,7 @@ TEST_F(ThreadStress, StreamChangesWhileTheEditorIdles) {
   stop = true;
   stream.join();
 
-  std::printf("%ld stream changes, %ld frames processed, %ld editor openings, %ld idles\n", changes.load(),
+  std::printf("%lld stream changes, %lld frames processed, %lld editor openings, %lld idles\n", changes.load(),
               frames.load(), openings, idles);
   EXPECT_EQ(notFinite.load(), 0);
   EXPECT_GT(changes.load(), 0);
@@ -307,7 +307,7 @@ TEST_F(ThreadStress, StreamChangesWhileProcessing) {
   dispatch(kOpSetActive, 0, 1);
 
   std::atomic<bool> stop{false};
-  std::atomic<long> frames{0}, notFinite{0};
+  std::atomic<long long> frames{0}, notFinite{0};
   std::thread audio([&] {
     Noise noise{21};
     std::vector<float> in[2], out[2];
@@ -321,7 +321,7 @@ TEST_F(ThreadStress, StreamChangesWhileProcessing) {
   });
 
   Noise noise{22};
-  long changes = 0;
+  long long changes = 0;
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
   while (std::chrono::steady_clock::now() < end) {
     switch (changes % 3) {
@@ -343,7 +343,7 @@ TEST_F(ThreadStress, StreamChangesWhileProcessing) {
   stop = true;
   audio.join();
 
-  std::printf("%ld stream changes, %ld frames processed\n", changes, frames.load());
+  std::printf("%lld stream changes, %lld frames processed\n", changes, frames.load());
   EXPECT_EQ(notFinite.load(), 0);
   EXPECT_GT(frames.load(), 0);
 }
