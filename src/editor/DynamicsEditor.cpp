@@ -86,11 +86,28 @@ void DynamicsEditor::rebuildDelayLines(std::int32_t length) {
   limitLampDelay_ = std::make_unique<ValueDelayLine>(length);
 }
 
+// The delay lines belong to the user-interface thread, whose idle pushes into
+// them. A stream change on another thread only hands the new length over; the
+// next idle builds the lines.
 void DynamicsEditor::setMeterDelay(float ticks) {
   if (!(ticks > 0.0f)) ticks = 10.0f;
-  meterDelayTicks_ = ticks;
+  meterDelayTicks_.store(ticks, std::memory_order_relaxed);
+  if (onUserInterfaceThread()) {
+    meterDelayPending_.store(false, std::memory_order_relaxed);
+    rebuildDelayLines(meterDelayLength(ticks));
+  } else {
+    meterDelayPending_.store(true, std::memory_order_release);
+  }
+}
+
+std::int32_t DynamicsEditor::meterDelayLength(float ticks) {
   const std::int32_t length = static_cast<std::int32_t>(ticks);
-  rebuildDelayLines(length < 1 ? 1 : length);
+  return length < 1 ? 1 : length;
+}
+
+void DynamicsEditor::takeMeterDelay() {
+  if (meterDelayPending_.exchange(false, std::memory_order_acquire))
+    rebuildDelayLines(meterDelayLength(meterDelayTicks_.load(std::memory_order_relaxed)));
 }
 
 void DynamicsEditor::parameterDataChanged(std::int32_t, const void*, std::int32_t, std::int32_t) {}
@@ -846,6 +863,7 @@ std::int32_t DynamicsEditor::parameterOfTag(std::int32_t tag) {
 void DynamicsEditor::idle() {
   if (!parameters_) return;
   ParameterStore& store = *parameters_;
+  takeMeterDelay();
   showDeferredParameters([this](std::int32_t index, float value) {
     showParameter(index, value);
     requestUpdate();

@@ -68,7 +68,7 @@ class DynamicsEditor : public EditorBase, public ControlListener {
   // edges, counts as its lower edge. -1 for tags without a parameter.
   static std::int32_t parameterOfTag(std::int32_t tag);
 
-  float meterDelayTicks() const { return meterDelayTicks_; }
+  float meterDelayTicks() const { return meterDelayTicks_.load(std::memory_order_relaxed); }
   std::int32_t savedPowerState() const { return savedPowerState_.load(std::memory_order_relaxed); }
   const ValueDelayLine& gateStateDelay() const { return *gateStateDelay_; }
   float curveThreshold() const { return curveThreshold_; }
@@ -86,6 +86,9 @@ class DynamicsEditor : public EditorBase, public ControlListener {
   void keepParameter(std::int32_t index, float v);
   void showParameter(std::int32_t index, float v);
   void rebuildDelayLines(std::int32_t length);
+  static std::int32_t meterDelayLength(float ticks);
+  // Builds the delay lines for a length handed over from another thread.
+  void takeMeterDelay();
   // The window's pieces, in the order the frame holds them.
   bool buildControls();
   ToggleSwitch* addSwitch(std::int32_t x, std::int32_t y, std::int32_t tag, std::int32_t imageId,
@@ -173,5 +176,8 @@ class DynamicsEditor : public EditorBase, public ControlListener {
   std::atomic<std::int32_t> savedPowerState_{0};
   // Whether the window's controls exist, for keepParameter on other threads.
   std::atomic<bool> windowOpen_{false};
-  float meterDelayTicks_ = static_cast<float>(kMeterDelayDefault);
+  // Written by setMeterDelay on any thread; a length waiting for the
+  // user-interface thread while meterDelayPending_ is set.
+  std::atomic<float> meterDelayTicks_{static_cast<float>(kMeterDelayDefault)};
+  std::atomic<bool> meterDelayPending_{false};
 };

@@ -9,6 +9,7 @@
 #include "effect/HostSettings.h"
 #include "effect/ParameterFollowUps.h"
 #include "effect/ProcessingChain.h"
+#include "effect/ProcessingStream.h"
 #include "effect/ProgramBank.h"
 #include "shell/NumberText.h"
 #include "shell/Opcodes.h"
@@ -45,7 +46,11 @@ DynamicsEffect::DynamicsEffect(HostCallback hostCallback)
 DynamicsEffect::~DynamicsEffect() {
   delete bankMemory_;
   delete parameters_;
-  delete chain_;
+}
+
+dsp::ProcessingChain* DynamicsEffect::chain() const {
+  ProcessingStream* stream = exchange_.published();
+  return stream ? &stream->chain : nullptr;
 }
 
 bool DynamicsEffect::initialise() {
@@ -67,16 +72,12 @@ bool DynamicsEffect::createEditor() {
   return true;
 }
 
+// Builds the chain into building_; rebuildChain hands it to the audio side.
 bool DynamicsEffect::createChain(std::int32_t inputs, std::int32_t sampleRate, std::int32_t outputs) {
   // A chain needs at least one input channel; with none connected nothing is
   // processed.
   if (inputs < 1) return false;
-  chain_ = new dsp::ProcessingChain(inputs, static_cast<double>(sampleRate), outputs);
-  const std::int32_t channels = inputs > outputs ? inputs : outputs;
-  accumulateBuffers_.assign(static_cast<std::size_t>(channels) * dsp::ProcessingChain::kBlockSize, 0.0f);
-  accumulateChannels_.clear();
-  for (std::int32_t c = 0; c < channels; ++c)
-    accumulateChannels_.push_back(accumulateBuffers_.data() + static_cast<std::size_t>(c) * dsp::ProcessingChain::kBlockSize);
+  building_ = std::make_unique<ProcessingStream>(inputs, static_cast<double>(sampleRate), outputs);
   return true;
 }
 
@@ -155,6 +156,9 @@ bool DynamicsEffect::setParameterFromText(std::int32_t index, char* text) {
     value = parameters_->maximum(index);
   else if (value < parameters_->minimum(index))
     value = parameters_->minimum(index);
+  // A host parameter goes on its step, as a value the host sets does: a program
+  // saved with it loads back to the same value.
+  if (index < kHostParameters) value = parameters_->denormalise(index, parameters_->normalise(index, value));
   parameters_->setValue(index, value);
   // A stage switched by text moves the power as a stage switched any other way.
   if (index >= kParamAGOn && index <= kParamLOn && ::couplePower(*parameters_)) showPower();
@@ -305,18 +309,26 @@ void DynamicsEffect::resume() {
   rebuildChain();
 }
 
+// The reset happens on a chain that no process call holds: it is withheld from
+// the audio side meanwhile, so a host that suspends while it still processes
+// gets silence for that call, never a half-reset chain.
 void DynamicsEffect::suspend() {
-  if (!chain_) return;
-  chain_->reset();
-  chain_->updateMeters(*parameters_);
+  std::unique_ptr<ProcessingStream> stream = exchange_.withhold();
+  if (!stream) return;
+  stream->chain.reset();
+  stream->chain.updateMeters(*parameters_);
+  exchange_.publish(std::move(stream));
 }
 
+// The new chain is built while the old one still processes. Then the old one
+// is withheld for as long as the new one takes the store's values (the audio
+// side takes nothing from the store while no chain is published, so no change
+// is taken from under the new chain); the new one is published and the old
+// one freed here, once no process call holds it. A process call that meets
+// the swap gives silence, as the new chain starts with its block of silence
+// anyway; one that ran on the old chain finishes on it.
 void DynamicsEffect::rebuildChain() {
-  if (chainReady_) {
-    chainReady_ = false;
-    delete chain_;
-    chain_ = nullptr;
-  }
+  chainReady_ = false;
   // The editor delays its meters by the host's output delay, in idle ticks of
   // about 10 ms.
   const XfpWord delay = hostOutputDelay();
@@ -324,46 +336,64 @@ void DynamicsEffect::rebuildChain() {
   if (!(ticks > 0.0f)) ticks = 3.0f;
   if (DynamicsEditor* e = dynamicsEditor()) e->setMeterDelay(ticks);
 
+  building_.reset();
   createChain(chainInputs_, wholeRate(sampleRate_), chainOutputs_);
+  std::unique_ptr<ProcessingStream> old = exchange_.withhold();
   if (parameters_) parameters_->markAllChanged();
-  if (chain_) {
-    setLatencyFrames(chain_->latency());
-    chain_->applyParameters(*parameters_);
+  if (building_) {
+    setLatencyFrames(building_->chain.latency());
+    building_->chain.applyParameters(*parameters_);
+    exchange_.publish(std::move(building_));
+    streamBuilt_.store(true, std::memory_order_relaxed);
     chainReady_ = true;
   }
 }
 
 // --- processing -------------------------------------------------------------
 
-void DynamicsEffect::meterStep() {
-  if (chain_ && parameters_->meterRequest() && parameters_->editorReadDepth() == 0) {
-    chain_->updateMeters(*parameters_);
+void DynamicsEffect::meterStep(ProcessingStream* stream) {
+  if (stream && parameters_->meterRequest() && parameters_->editorReadDepth() == 0) {
+    stream->chain.updateMeters(*parameters_);
     parameters_->setMeterRequest(false);
   }
 }
 
+// Before the first chain the outputs are left as they are; a call that finds
+// the chain withheld for a moment (a suspend or a rebuild on another thread)
+// gives silence.
 void DynamicsEffect::processOverwriting(float** inputs, float** outputs, std::int32_t frames) {
-  if (!chainReady_) return;
-  if (parameters_->programLoadDepth() == 0) chain_->applyParameters(*parameters_);
-  chain_->process(inputs, outputs, frames);
-  if (chainInputs_ == 1 && frames > 0)
+  HeldStream held(exchange_);
+  ProcessingStream* stream = held.get();
+  if (!stream) {
+    if (streamBuilt_.load(std::memory_order_relaxed) && frames > 0)
+      for (std::int32_t c = 0; c < descriptor_.outputCount; ++c)
+        if (outputs[c]) std::memset(outputs[c], 0, static_cast<std::size_t>(frames) * sizeof(float));
+    return;
+  }
+  if (parameters_->programLoadDepth() == 0) stream->chain.applyParameters(*parameters_);
+  stream->chain.process(inputs, outputs, frames);
+  if (stream->inputs == 1 && frames > 0)
     std::memcpy(outputs[1], outputs[0], static_cast<std::size_t>(frames) * sizeof(float));
-  meterStep();
+  meterStep(stream);
 }
 
 // Processes a copy of the input in buffers made when the chain was built, so
 // the host's input buffers stay as they were, and adds the result to the outputs.
 void DynamicsEffect::processAccumulating(float** inputs, float** outputs, std::int32_t frames) {
-  if (chainReady_) {
-    if (parameters_->programLoadDepth() == 0) chain_->applyParameters(*parameters_);
-    float* const* work = accumulateChannels_.data();
-    const std::int32_t second = chainInputs_ > 1 ? 1 : 0;
+  HeldStream held(exchange_);
+  ProcessingStream* stream = held.get();
+  if (stream) {
+    dsp::ProcessingChain& chain = stream->chain;
+    if (parameters_->programLoadDepth() == 0) chain.applyParameters(*parameters_);
+    float* const* work = stream->accumulateChannels.data();
+    const std::int32_t inputCount = stream->inputs;
+    const std::int32_t second = inputCount > 1 ? 1 : 0;
     for (std::int32_t done = 0; done < frames;) {
       const std::int32_t n = frames - done < dsp::ProcessingChain::kBlockSize ? frames - done
                                                                               : dsp::ProcessingChain::kBlockSize;
-      for (std::int32_t c = 0; c < chainInputs_; ++c)
+      for (std::int32_t c = 0; c < inputCount; ++c)
         std::memcpy(work[c], inputs[c] + done, static_cast<std::size_t>(n) * sizeof(float));
-      chain_->process(work, work, n);
+      chain.process(work, work, n);
       float* left = outputs[0] + done;
       float* right = outputs[1] + done;
       for (std::int32_t i = 0; i < n; ++i) {
@@ -373,5 +403,5 @@ void DynamicsEffect::processAccumulating(float** inputs, float** outputs, std::i
       done += n;
     }
   }
-  meterStep();
+  meterStep(stream);
 }

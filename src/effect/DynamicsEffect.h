@@ -1,9 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
+#include "effect/ChainExchange.h"
 #include "shell/EffectBase.h"
 
 class DynamicsEditor;
@@ -59,7 +60,8 @@ class DynamicsEffect : public EffectBase {
   /* 137 */ virtual void loadProgram(std::int32_t program);
 
   DynamicsParameterTable* parameters() const { return parameters_; }
-  dsp::ProcessingChain* chain() const { return chain_; }
+  // The chain the next process call takes; for the host's threads only.
+  dsp::ProcessingChain* chain() const;
   bool chainReady() const { return chainReady_; }
   std::int32_t programBlockSize() const { return programBlockSize_; }
 
@@ -70,20 +72,23 @@ class DynamicsEffect : public EffectBase {
   std::int32_t activeInputCount();
   std::int32_t activeOutputCount();
   void rebuildChain();
-  void meterStep();
+  void meterStep(ProcessingStream* stream);
   // The editor this effect makes is always a DynamicsEditor.
   DynamicsEditor* dynamicsEditor() const;
 
   std::int32_t programBlockSize_ = 0;
   ProgramBank* bankMemory_ = nullptr;
   DynamicsParameterTable* parameters_ = nullptr;
-  dsp::ProcessingChain* chain_ = nullptr;
+  // The chain and what the process calls need beside it: built on a host
+  // thread into building_, then handed to the audio thread through exchange_.
+  ChainExchange exchange_;
+  std::unique_ptr<ProcessingStream> building_;
+  // Set once the first chain is published: from then on a process call that
+  // finds none (a suspend resetting it) gives silence.
+  std::atomic<bool> streamBuilt_{false};
   std::int32_t chainInputs_ = 2;
   std::int32_t chainOutputs_ = 2;
   std::int32_t recordedBlockSize_ = 0;
   float recordedSampleRate_ = 0.0f;
   bool chainReady_ = false;
-  // Where the accumulating path processes, so the host's inputs stay intact.
-  std::vector<float> accumulateBuffers_;
-  std::vector<float*> accumulateChannels_;
 };

@@ -27,6 +27,14 @@ float take(ParameterStore& store, std::int32_t id) { return limited(store, id, s
 float peek(ParameterStore& store, std::int32_t id) { return limited(store, id, store.peekValue(id)); }
 std::int32_t truncated(float value) { return static_cast<std::int32_t>(value); }
 
+// What the chain publishes in a setting's place (a release in use, a calibrated
+// threshold) lies on the parameter's step, as every value the host or a
+// program sets does: a program saved with it then loads back to the same value
+// and saves the same bytes again.
+float onStep(const ParameterStore& store, std::int32_t id, float value) {
+  return store.denormalise(id, store.normalise(id, limited(store, id, value)));
+}
+
 // No real signal comes near this (+180 dB over full scale), and below it no
 // stage's arithmetic overflows, whatever the gains: a sample beyond it, or one
 // that is not a finite number, is taken as silence before it reaches a stage,
@@ -293,15 +301,18 @@ void ProcessingChain::applyParameters(ParameterStore& store) {
 void ProcessingChain::updateMeters(ParameterStore& store) {
   store.setValueSilently(kParamAGVu, gate_.state());
   if (thresholdWriteBack_ != 0) {
-    store.setValueSilently(kParamAGThresh, gateThreshold_);
+    store.setValueSilently(kParamAGThresh, onStep(store, kParamAGThresh, gateThreshold_));
     if (++thresholdWriteBack_ == 3) thresholdWriteBack_ = 0;
   }
-  if (peek(store, kParamAGAuto) != 0.0f) store.setValueSilently(kParamAGRelease, gate_.currentReleaseTime());
+  if (peek(store, kParamAGAuto) != 0.0f)
+    store.setValueSilently(kParamAGRelease, onStep(store, kParamAGRelease, gate_.currentReleaseTime()));
   if (peek(store, kParamCAuto) != 0.0f)
-    store.setValueSilently(kParamCRelease, releaseSlew_.step(compressor_.currentReleaseTime()));
+    store.setValueSilently(kParamCRelease,
+                           onStep(store, kParamCRelease, releaseSlew_.step(compressor_.currentReleaseTime())));
   store.setValueSilently(kParamCVu, compressor_.gainMeterDb());
   store.setValueSilently(kParamSoftClip, softClipper_.takePeakMeter());
-  if (limiterAuto_ != 0.0f) store.setValueSilently(kParamLRelease, limiter_.currentReleaseTime());
+  if (limiterAuto_ != 0.0f)
+    store.setValueSilently(kParamLRelease, onStep(store, kParamLRelease, limiter_.currentReleaseTime()));
   store.setValueSilently(kParamLimit, limiter_.takeActiveFlag() != 0 ? 1.0f : 0.0f);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "editor/DynamicsEditor.h"
 #include "editor/ValueDelayLine.h"
 #include "effect/DynamicsEffect.h"
@@ -33,6 +35,20 @@ TEST(DynamicsEditor, MeterDelayLengths) {
     EXPECT_EQ(editor.meterDelayTicks(), c.kept) << c.ticks;
     EXPECT_EQ(editor.gateStateDelay().length(), c.length) << c.ticks;
   }
+}
+
+// A stream change on another thread does not touch the lines the idle pushes
+// into: the user-interface thread builds them at its next idle.
+TEST(DynamicsEditor, AMeterDelayFromAnotherThreadWaitsForTheIdle) {
+  DynamicsParameterTable store;
+  DynamicsEditor editor(nullptr, &store);
+  const ValueDelayLine* before = &editor.gateStateDelay();
+  std::thread([&editor] { editor.setMeterDelay(7.0f); }).join();
+  EXPECT_EQ(editor.meterDelayTicks(), 7.0f);
+  EXPECT_EQ(&editor.gateStateDelay(), before);
+  EXPECT_EQ(editor.gateStateDelay().length(), 5);
+  editor.idle();
+  EXPECT_EQ(editor.gateStateDelay().length(), 7);
 }
 
 TEST(DynamicsEditor, DefaultValuesByTag) {

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "CountingAllocations.h"
+#include "effect/DynamicsEffect.h"
 #include "effect/DynamicsParameterTable.h"
 #include "effect/ProcessingChain.h"
+#include "shell/Opcodes.h"
 
 namespace {
 
@@ -40,6 +42,37 @@ TEST(ChainAllocation, ProcessApplyParametersAndMetersAllocateNothing) {
     counting = false;
     EXPECT_EQ(allocations.load(), 0) << channels << " channels";
   }
+}
+
+XfpWord XFP_CALL quietHost(EffectDescriptor*, std::int32_t opcode, std::int32_t, XfpWord, void*, float) {
+  return opcode == kHostVersion ? 2200 : 0;
+}
+
+// The effect's process calls, which hand the chain over from the host's
+// threads, allocate nothing either once it is built.
+TEST(ChainAllocation, TheEffectsProcessCallsAllocateNothing) {
+  DynamicsEffect effect(quietHost);
+  ASSERT_TRUE(effect.initialise());
+  for (std::int32_t id : {kParamOnOff, kParamAGOn, kParamALOn, kParamCOn, kParamSCOn, kParamLOn})
+    effect.setParameter(id, 1.0f);
+  effect.resume();
+  std::vector<float> left(4096), right(4096), outLeft(4096), outRight(4096);
+  for (std::size_t i = 0; i < left.size(); ++i) left[i] = right[i] = (i % 97) / 50.0f - 0.9f;
+  float* inputs[] = {left.data(), right.data()};
+  float* outputs[] = {outLeft.data(), outRight.data()};
+
+  allocations = 0;
+  counting = true;
+  for (int round = 0; round < 20; ++round) {
+    effect.parameters()->setValue(kParamCThresh, -30.0f - round);
+    effect.parameters()->setMeterRequest(true);
+    if (round % 2)
+      effect.processAccumulating(inputs, outputs, 1 + round * 197);
+    else
+      effect.processOverwriting(inputs, outputs, 1 + round * 197);
+  }
+  counting = false;
+  EXPECT_EQ(allocations.load(), 0);
 }
 
 TEST(ChainAllocation, TheCounterSeesAllocations) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -237,6 +239,84 @@ TEST(DynamicsEffect, NumbersDoNotFollowTheLocale) {
   EXPECT_EQ(german.fromComma, c.fromComma);
   EXPECT_EQ(german.filtered, c.filtered);
   EXPECT_EQ(german.field.substr(0, 10), c.field.substr(0, 10));
+}
+
+// A chunk saved, loaded and saved again gives the same bytes, whatever the
+// processing wrote back into the store in between: the releases in use while
+// the automatic releases are on, the calibrated gate threshold.
+std::vector<unsigned char> savedChunk(DynamicsEffect& effect, bool program) {
+  void* data = nullptr;
+  const std::int32_t size = effect.saveChunk(&data, program);
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  return std::vector<unsigned char>(bytes, bytes + size);
+}
+
+void processLoudNoise(DynamicsEffect& effect, int passes) {
+  std::vector<float> left(4096), right(4096);
+  std::uint32_t state = 5;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      state = state * 1664525u + 1013904223u;
+      // Bursts and gaps, so that the gate opens and closes and the releases move.
+      const float level = (i / 1024 + pass) % 3 == 0 ? 0.9f : 0.001f;
+      left[i] = right[i] = level * (float(state >> 8) / float(1u << 23) - 1.0f);
+    }
+    float* channels[] = {left.data(), right.data()};
+    effect.processOverwriting(channels, channels, 4096);
+    effect.parameters()->setMeterRequest(true);
+  }
+}
+
+TEST(DynamicsEffect, SaveLoadSaveGivesTheSameBytes) {
+  const struct {
+    const char* name;
+    float automatic;
+    std::function<void(DynamicsEffect&)> run;
+  } cases[] = {
+      {"resume and suspend, automatic on", 1.0f, [](DynamicsEffect& e) { e.resume(); e.suspend(); }},
+      {"resume and suspend, automatic off", 0.0f, [](DynamicsEffect& e) { e.resume(); e.suspend(); }},
+      {"audio, automatic on", 1.0f, [](DynamicsEffect& e) { e.resume(); processLoudNoise(e, 12); }},
+      {"audio, automatic off", 0.0f, [](DynamicsEffect& e) { e.resume(); processLoudNoise(e, 12); }},
+      {"audio and suspend, automatic on", 1.0f,
+       [](DynamicsEffect& e) {
+         e.resume();
+         processLoudNoise(e, 12);
+         e.suspend();
+       }},
+      {"calibration", 1.0f,
+       [](DynamicsEffect& e) {
+         e.resume();
+         e.setParameter(kParamAGCalib, 1.0f);
+         processLoudNoise(e, 4);
+         e.setParameter(kParamAGCalib, 0.0f);
+         processLoudNoise(e, 4);
+       }},
+      {"a release typed off its step", 0.0f,
+       [](DynamicsEffect& e) {
+         e.setParameterFromText(kParamAGRelease, const_cast<char*>("123.4"));
+         e.setParameterFromText(kParamCThresh, const_cast<char*>("-17.3"));
+       }},
+  };
+  for (const auto& c : cases) {
+    for (bool program : {true, false}) {
+      DynamicsEffect effect(delayHost);
+      effect.initialise();
+      for (std::int32_t id : {kParamOnOff, kParamAGOn, kParamALOn, kParamCOn, kParamSCOn, kParamLOn})
+        effect.setParameter(id, 1.0f);
+      effect.setParameter(kParamCThresh, 0.4f);
+      for (std::int32_t id : {kParamAGAuto, kParamCAuto, kParamLAuto}) effect.setParameter(id, c.automatic);
+      effect.setSampleRate(44100.0f);
+      c.run(effect);
+
+      std::vector<unsigned char> first = savedChunk(effect, program);
+      effect.loadChunk(first.data(), static_cast<std::int32_t>(first.size()), program);
+      const std::vector<unsigned char> second = savedChunk(effect, program);
+      ASSERT_EQ(first.size(), second.size());
+      const auto differs = std::mismatch(first.begin(), first.end(), second.begin());
+      EXPECT_TRUE(differs.first == first.end())
+          << c.name << (program ? ", program" : ", bank") << ": byte " << (differs.first - first.begin());
+    }
+  }
 }
 
 }  // namespace

@@ -223,13 +223,15 @@ TEST(ProcessingChain, CalibrationSetsTheGateThresholdFromTheLoudestKey) {
   r.set(kParamAGCalib, 0.0f);
   r.chain.applyParameters(r.store);
   const float expected = 10.0f * std::log10(0.8f * 0.25f);
+  // The store shows it on the threshold's step of 0.5 dB.
+  const float shown = -7.0f;
   EXPECT_FLOAT_EQ(r.chain.gateThreshold(), expected);
 
   // Written back on two successive meter updates, then left to the editor.
   for (int call = 0; call < 3; ++call) {
     r.store.setValueSilently(kParamAGThresh, -1.0f);
     r.chain.updateMeters(r.store);
-    EXPECT_EQ(r.store.peekValue(kParamAGThresh), call < 2 ? expected : -1.0f) << call;
+    EXPECT_EQ(r.store.peekValue(kParamAGThresh), call < 2 ? shown : -1.0f) << call;
     EXPECT_FALSE(r.store.isChanged(kParamAGThresh));
   }
 }

@@ -106,7 +106,7 @@ TEST_F(ThreadStress, ProcessingAutomationAndTheEditorAtOnce) {
   dispatch(kOpSetActive, 0, 1);
 
   std::atomic<bool> stop{false};
-  std::atomic<long> frames{0}, notFinite{0}, automated{0}, loads{0};
+  std::atomic<long long> frames{0}, notFinite{0}, automated{0}, loads{0};
 
   std::thread audio([&] {
     Noise noise{1};
@@ -191,7 +191,7 @@ TEST_F(ThreadStress, ProcessingAutomationAndTheEditorAtOnce) {
   audio.join();
   automation.join();
 
-  std::printf("%ld frames processed, %ld parameter changes, %ld chunk loads, %ld editor openings\n",
+  std::printf("%lld frames processed, %lld parameter changes, %lld chunk loads, %ld editor openings\n",
               frames.load(), automated.load(), loads.load(), openings);
   EXPECT_EQ(notFinite.load(), 0);
   EXPECT_GT(frames.load(), 0);
@@ -199,6 +199,153 @@ TEST_F(ThreadStress, ProcessingAutomationAndTheEditorAtOnce) {
   EXPECT_GT(loads.load(), 0);
   EXPECT_GT(openings, 0);
   EXPECT_GT(gVendorMessages.load(), 0);
+}
+
+
+// --- stream changes ---------------------------------------------------------
+
+void everyStageOn(EffectDescriptor* effect) {
+  for (std::int32_t id = 1; id <= 5; ++id) effect->setParameter(effect, id, 1.0f);
+  effect->setParameter(effect, 27, 1.0f);
+}
+
+// Processes frames of noise in host blocks of at most blockSize, as a host's
+// audio thread does; counts samples that are not finite.
+long long processNoise(EffectDescriptor* effect, Noise& noise, std::int32_t frames, std::int32_t blockSize,
+                  std::vector<float> (&in)[2], std::vector<float> (&out)[2]) {
+  long long notFinite = 0;
+  for (std::int32_t done = 0; done < frames;) {
+    const std::int32_t n = std::min(blockSize, frames - done);
+    for (int c = 0; c < 2; ++c)
+      for (std::int32_t i = 0; i < n; ++i) in[c][i] = 0.5f * (2.0f * noise.unit() - 1.0f);
+    float* inputs[] = {in[0].data(), in[1].data()};
+    float* outputs[] = {out[0].data(), out[1].data()};
+    effect->processOverwriting(effect, inputs, outputs, n);
+    for (int c = 0; c < 2; ++c)
+      for (std::int32_t i = 0; i < n; ++i)
+        if (!std::isfinite(out[c][i])) ++notFinite;
+    done += n;
+  }
+  return notFinite;
+}
+
+const std::int32_t kBlockSizes[] = {64, 256, 512, 1000, 4096};
+const float kRates[] = {44100.0f, 48000.0f, 96000.0f, 22050.0f};
+
+// A host that follows the protocol changes the stream on its audio thread:
+// suspend, a new block size or rate, resume, 2,048 frames. Meanwhile the
+// user-interface thread keeps the editor open and idles it every 1.5 ms, as
+// a musician changing the audio device's buffer size with the window open.
+void streamChanges(EffectDescriptor* effect, std::atomic<bool>& stop, std::atomic<long long>& changes,
+                   std::atomic<long long>& frames, std::atomic<long long>& notFinite) {
+  Noise noise{11};
+  std::vector<float> in[2], out[2];
+  for (auto* buffers : {in, out})
+    for (int c = 0; c < 2; ++c) buffers[c].assign(4096, 0.0f);
+  std::int32_t blockSize = 4096;
+  for (std::uint32_t round = 0; !stop.load(std::memory_order_relaxed); ++round) {
+    effect->dispatch(effect, kOpSetActive, 0, 0, nullptr, 0.0f);
+    if (round % 2 == 0) {
+      blockSize = kBlockSizes[noise.next() % 5];
+      effect->dispatch(effect, kOpSetBlockSize, 0, blockSize, nullptr, 0.0f);
+    } else {
+      effect->dispatch(effect, kOpSetSampleRate, 0, 0, nullptr, kRates[noise.next() % 4]);
+    }
+    effect->dispatch(effect, kOpSetActive, 0, 1, nullptr, 0.0f);
+    notFinite.fetch_add(processNoise(effect, noise, 2048, blockSize, in, out), std::memory_order_relaxed);
+    frames.fetch_add(2048, std::memory_order_relaxed);
+    changes.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+TEST_F(ThreadStress, StreamChangesWhileTheEditorIdles) {
+  everyStageOn(effect);
+  dispatch(kOpSetSampleRate, 0, 0, nullptr, 44100.0f);
+  dispatch(kOpSetBlockSize, 0, 4096);
+  dispatch(kOpSetActive, 0, 1);
+
+  std::atomic<bool> stop{false};
+  std::atomic<long long> changes{0}, frames{0}, notFinite{0};
+  std::thread stream([&] { streamChanges(effect, stop, changes, frames, notFinite); });
+
+  long long openings = 0, idles = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
+  while (std::chrono::steady_clock::now() < end) {
+    std::string error;
+    platform::HostWindow* window = platform::openHostWindow("stream", 420, 418, error);
+    if (!window) {
+      ADD_FAILURE() << error;
+      break;
+    }
+    EXPECT_EQ(dispatch(kOpEditorOpen, 0, 0, platform::hostWindowHandle(window)), 1);
+    for (int i = 0; i < 200 && std::chrono::steady_clock::now() < end; ++i, ++idles) {
+      dispatch(kOpEditorIdle);
+      platform::pumpHostMessages();
+      std::this_thread::sleep_for(std::chrono::microseconds(1500));
+    }
+    dispatch(kOpEditorClose);
+    platform::closeHostWindow(window);
+    ++openings;
+  }
+  stop = true;
+  stream.join();
+
+  std::printf("%lld stream changes, %lld frames processed, %lld editor openings, %lld idles\n", changes.load(),
+              frames.load(), openings, idles);
+  EXPECT_EQ(notFinite.load(), 0);
+  EXPECT_GT(changes.load(), 0);
+  EXPECT_GT(openings, 0);
+}
+
+// A host that does not suspend first: one thread changes the rate, or the
+// block size and resumes, or suspends and resumes, while the audio thread
+// processes without pause.
+TEST_F(ThreadStress, StreamChangesWhileProcessing) {
+  everyStageOn(effect);
+  dispatch(kOpSetSampleRate, 0, 0, nullptr, 44100.0f);
+  dispatch(kOpSetBlockSize, 0, 4096);
+  dispatch(kOpSetActive, 0, 1);
+
+  std::atomic<bool> stop{false};
+  std::atomic<long long> frames{0}, notFinite{0};
+  std::thread audio([&] {
+    Noise noise{21};
+    std::vector<float> in[2], out[2];
+    for (auto* buffers : {in, out})
+      for (int c = 0; c < 2; ++c) buffers[c].assign(4096, 0.0f);
+    for (std::uint32_t call = 0; !stop.load(std::memory_order_relaxed); ++call) {
+      const std::int32_t n = kBlockSizes[call % 5];
+      notFinite.fetch_add(processNoise(effect, noise, n, n, in, out), std::memory_order_relaxed);
+      frames.fetch_add(n, std::memory_order_relaxed);
+    }
+  });
+
+  Noise noise{22};
+  long long changes = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
+  while (std::chrono::steady_clock::now() < end) {
+    switch (changes % 3) {
+      case 0:
+        dispatch(kOpSetSampleRate, 0, 0, nullptr, kRates[noise.next() % 4]);
+        break;
+      case 1:
+        dispatch(kOpSetBlockSize, 0, kBlockSizes[noise.next() % 5]);
+        dispatch(kOpSetActive, 0, 1);
+        break;
+      default:
+        dispatch(kOpSetActive, 0, 0);
+        dispatch(kOpSetActive, 0, 1);
+        break;
+    }
+    ++changes;
+    std::this_thread::sleep_for(std::chrono::microseconds(noise.next() % 2000));
+  }
+  stop = true;
+  audio.join();
+
+  std::printf("%lld stream changes, %lld frames processed\n", changes, frames.load());
+  EXPECT_EQ(notFinite.load(), 0);
+  EXPECT_GT(frames.load(), 0);
 }
 
 }  // namespace
