@@ -25,7 +25,13 @@ namespace {
 // The host's own connection, opened with a thread's first window on the
 // screen: each thread has its own and its own windows on it, as each thread of
 // a host has its own message queue.
-thread_local Display* display = nullptr;
+struct ThreadDisplay {
+  Display* display = nullptr;
+  ~ThreadDisplay() {
+    if (display) XCloseDisplay(display);
+  }
+};
+thread_local ThreadDisplay threadDisplay;
 thread_local Atom deleteAtom = 0;
 thread_local std::vector<HostWindow*> screenWindows;
 
@@ -55,6 +61,7 @@ HostWindow* openScreenHostWindow(const char* title, int width, int height, std::
     error = "the window needs a positive size";
     return nullptr;
   }
+  Display*& display = threadDisplay.display;
   if (!display) display = x11::openDisplay();
   if (!display) {
     error = "cannot open the X display (is DISPLAY set?)";
@@ -131,6 +138,7 @@ bool readHostWindowPixels(HostWindow* window, std::uint32_t* pixels, std::int64_
 }
 
 void pumpHostMessages() {
+  Display* display = threadDisplay.display;
   if (!display) return;
   while (XPending(display)) {
     XEvent event;
