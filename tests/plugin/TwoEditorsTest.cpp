@@ -40,6 +40,14 @@ constexpr bool kComparePictures = false;
 constexpr bool kComparePictures = true;
 #endif
 
+// An editor under Wine takes about a quarter of a second to open and draw:
+// long enough there for some thirty rounds on each thread.
+#ifdef _WIN32
+constexpr double kDefaultSeconds = 8.0;
+#else
+constexpr double kDefaultSeconds = 1.5;
+#endif
+
 // One instance and its editor, driven on the thread that calls it.
 class Track {
  public:
@@ -169,7 +177,7 @@ TEST_F(TwoEditors, OnOneThreadOpenAndCloseInCrossingOrder) {
 TEST_F(TwoEditors, OnTwoThreadsEachOpensChangesAndClosesItsOwn) {
   const Pixels pictures[2] = {alone(0), alone(1)};
   const char* text = std::getenv("HD_STRESS_SECONDS");
-  const double seconds = text && std::atof(text) > 0.0 ? std::atof(text) : 1.5;
+  const double seconds = text && std::atof(text) > 0.0 ? std::atof(text) : kDefaultSeconds;
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   std::atomic<int> ready{0};
   std::atomic<long> rounds{0};
