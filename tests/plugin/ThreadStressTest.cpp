@@ -149,7 +149,7 @@ TEST_F(ThreadStress, ProcessingAutomationAndTheEditorAtOnce) {
   dispatch(kOpSetActive, 0, 1);
 
   std::atomic<bool> stop{false};
-  std::atomic<long> frames{0}, notFinite{0}, automated{0}, loads{0};
+  std::atomic<long long> frames{0}, notFinite{0}, automated{0}, loads{0};
 
   std::thread audio([&] {
     Noise noise{1};
@@ -238,7 +238,7 @@ TEST_F(ThreadStress, ProcessingAutomationAndTheEditorAtOnce) {
   automation.join();
   secondEditor.join();
 
-  std::printf("%ld frames processed, %ld parameter changes, %ld chunk loads, %ld editor openings\n",
+  std::printf("%lld frames processed, %lld parameter changes, %lld chunk loads, %ld editor openings\n",
               frames.load(), automated.load(), loads.load(), openings);
   std::printf("%ld openings of the second instance's editor\n", secondOpenings.load());
   EXPECT_EQ(notFinite.load(), 0);
