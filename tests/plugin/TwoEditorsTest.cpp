@@ -3,6 +3,9 @@
 // thread, where the editors open and close in crossing order, and on two, where
 // each thread opens, changes, idles and closes its own editor over and over.
 // Each editor keeps drawing its own parameters whatever the other does.
+//
+// The two threads run for HD_TWO_EDITORS_SECONDS seconds (a default of their
+// own in each build when not set), so that a longer soak is the same program.
 
 #include <gtest/gtest.h>
 
@@ -176,7 +179,7 @@ TEST_F(TwoEditors, OnOneThreadOpenAndCloseInCrossingOrder) {
 
 TEST_F(TwoEditors, OnTwoThreadsEachOpensChangesAndClosesItsOwn) {
   const Pixels pictures[2] = {alone(0), alone(1)};
-  const char* text = std::getenv("HD_STRESS_SECONDS");
+  const char* text = std::getenv("HD_TWO_EDITORS_SECONDS");
   const double seconds = text && std::atof(text) > 0.0 ? std::atof(text) : kDefaultSeconds;
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   std::atomic<int> ready{0};

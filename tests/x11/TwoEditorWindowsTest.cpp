@@ -3,6 +3,8 @@
 // tracks of a host that gives every plug-in window its own thread. Each thread
 // opens its editor again and again, changes a parameter and idles; afterwards
 // each window shows exactly what its own editor drew.
+//
+// The threads run for HD_TWO_EDITORS_SECONDS seconds (1.5 when not set).
 
 #include <gtest/gtest.h>
 
@@ -84,7 +86,7 @@ TEST(TwoEditorWindows, EachThreadShowsItsOwnEditor) {
   ASSERT_NE(library, nullptr) << error;
   const auto entry = reinterpret_cast<Entry>(platform::findSymbol(library, "main"));
   ASSERT_NE(entry, nullptr);
-  const char* text = std::getenv("HD_STRESS_SECONDS");
+  const char* text = std::getenv("HD_TWO_EDITORS_SECONDS");
   const double seconds = text && std::atof(text) > 0.0 ? std::atof(text) : 1.5;
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
   std::atomic<int> ready{0};
