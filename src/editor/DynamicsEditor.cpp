@@ -23,8 +23,10 @@
 
 namespace {
 
-// The panel image is large; every editor of the module draws from one copy.
-ImageResource* gBackground = nullptr;
+// The panel image is large; every editor of the module on one user-interface
+// thread draws from one copy. A bitmap is drawn from in one device context at
+// a time, so editors on other threads have their own.
+thread_local ImageResource* gBackground = nullptr;
 
 // How far the gate release knob may move per idle tick while it follows the
 // automatic release, in normalised units.

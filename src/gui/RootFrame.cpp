@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "gui/Canvas.h"
 #include "gui/EditBoxColors.h"
@@ -20,14 +21,25 @@ using namespace platform;
 namespace {
 
 // Every frame of every editor instance in the module shares the class; the
-// last frame to give its window back unregisters it.
+// last frame to give its window back unregisters it. Editors on several
+// user-interface threads share it too: the lock keeps the count and the
+// registration in step, so that no thread unregisters the class while another
+// has counted itself in and is about to make its window.
+std::mutex classLock;
 int classUseCount = 0;
 char className[32];
 
+// With the class lock held. The name is the module's and never changes.
 const char* formatClassName() {
-  std::snprintf(className, sizeof className, "Plugin%08x",
-                unsigned(reinterpret_cast<std::uintptr_t>(moduleHandle())));
+  if (!className[0])
+    std::snprintf(className, sizeof className, "Plugin%08x",
+                  unsigned(reinterpret_cast<std::uintptr_t>(moduleHandle())));
   return className;
+}
+
+void giveClassBack() {
+  std::lock_guard<std::mutex> lock(classLock);
+  if (--classUseCount == 0) unregisterWindowClass(className, moduleHandle());
 }
 
 // A device context of the window for the length of one message; none without
@@ -94,6 +106,7 @@ RootFrame::RootFrame(const Rect& bounds, void* parentWindow, EditorCore* editor)
 }
 
 void RootFrame::openWindow() {
+  std::unique_lock<std::mutex> lock(classLock);
   if (classUseCount++ == 0) {
     WindowClassDescription description;
     description.name = formatClassName();
@@ -104,6 +117,7 @@ void RootFrame::openWindow() {
     description.background = SystemColor::kButtonFace;
     registerWindowClass(description);
   }
+  lock.unlock();
   WindowDescription description;
   description.className = className;
   description.title = "Window";
@@ -115,7 +129,7 @@ void RootFrame::openWindow() {
   window_ = platform::createWindow(description);
   if (!window_) {
     // Give the class back at once: the destructor counts only windows that exist.
-    if (--classUseCount == 0) unregisterWindowClass(className, moduleHandle());
+    giveClassBack();
     return;
   }
   setWindowUserData(window_, this);
@@ -131,12 +145,19 @@ RootFrame::~RootFrame() {
     setWindowUserData(window_, nullptr);
     destroyWindow(window_);
     window_ = nullptr;
-    if (--classUseCount == 0) unregisterWindowClass(className, moduleHandle());
+    giveClassBack();
   }
 }
 
-const char* RootFrame::windowClassName() { return classUseCount > 0 ? className : formatClassName(); }
-int RootFrame::windowClassUseCount() { return classUseCount; }
+const char* RootFrame::windowClassName() {
+  std::lock_guard<std::mutex> lock(classLock);
+  return formatClassName();
+}
+
+int RootFrame::windowClassUseCount() {
+  std::lock_guard<std::mutex> lock(classLock);
+  return classUseCount;
+}
 
 MessageResult PLATFORM_WINDOW_CALL RootFrame::windowProcedure(WindowHandle window, MessageId message,
                                                               WordParam wordParam, LongParam longParam) {

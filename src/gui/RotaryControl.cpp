@@ -133,7 +133,7 @@ void RotaryControl::handleMouseDown(Canvas* canvas, Point* where) {
   if (!canvas || !where || !acceptsMouse()) return;
   const int state = canvas->pressState();
   const bool alt = (state & kMouseAlt) != 0;
-  if ((gModuleKnobMode == kLinearKnobMode) != alt) {
+  if ((gModuleKnobMode.load(std::memory_order_relaxed) == kLinearKnobMode) != alt) {
     LinearKnobDrag drag(*this);
     trackDrag(*this, canvas, *where, drag, true);
   } else {

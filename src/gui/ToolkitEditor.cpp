@@ -7,7 +7,7 @@
 #include "platform/Window.h"
 #include "shell/EffectBase.h"
 
-std::int32_t gModuleKnobMode = 0;
+std::atomic<std::int32_t> gModuleKnobMode{0};
 
 ToolkitEditor::ToolkitEditor(EffectBase* effect)
     : EditorCore(effect), lastPumpTime_(platform::tickCount()), userInterfaceThread_(std::this_thread::get_id()) {
@@ -45,7 +45,7 @@ void ToolkitEditor::idle() {
 }
 
 std::int32_t ToolkitEditor::setRotaryMode(std::int32_t mode) {
-  gModuleKnobMode = mode;
+  gModuleKnobMode.store(mode, std::memory_order_relaxed);
   return 1;
 }
 

@@ -10,8 +10,8 @@
 class RootFrame;
 
 // The knob mode shared by every editor of the library: written by
-// setRotaryMode, read by the rotary controls.
-extern std::int32_t gModuleKnobMode;
+// setRotaryMode, read by the rotary controls, on every editor's thread.
+extern std::atomic<std::int32_t> gModuleKnobMode;
 
 // An editor whose window is a toolkit frame. It registers itself with its effect,
 // keeps the host alive during mouse drags, and holds the process's OLE use for

@@ -1,8 +1,10 @@
 // The plug-in as a busy host drives it, through "main" and the descriptor
 // alone: one thread processes without pause, another automates every
 // parameter, switches programs and loads chunks, and this thread opens, idles
-// and closes the editor again and again. Nothing may crash, the output stays
-// finite, and under ThreadSanitizer nothing is reported.
+// and closes the editor again and again; a second instance, as on another
+// track, has its editor open and close on a user-interface thread of its own.
+// Nothing may crash, the output stays finite, and under ThreadSanitizer
+// nothing is reported.
 //
 // It runs for HD_STRESS_SECONDS seconds (3 when not set), so that a longer soak
 // is the same program.
@@ -92,6 +94,47 @@ class ThreadStress : public ::testing::Test {
   EffectDescriptor* effect = nullptr;
 };
 
+// A second instance of the plug-in in the same process, made on a
+// user-interface thread of its own as a host makes the plug-in of another
+// track: until stop, it opens its editor in a parent window of its own, sets a
+// parameter and idles the editor four times, and closes it again.
+std::thread secondEditorThread(void* library, const std::atomic<bool>& stop, std::atomic<long>& openings) {
+  auto entry = reinterpret_cast<Entry>(platform::findSymbol(library, "main"));
+  return std::thread([entry, &stop, &openings] {
+    EffectDescriptor* other = entry ? entry(busyHost) : nullptr;
+    if (!other) {
+      ADD_FAILURE() << "no second instance";
+      return;
+    }
+    auto call = [other](std::int32_t op, std::int32_t index = 0, XfpWord value = 0, void* ptr = nullptr) {
+      return other->dispatch(other, op, index, value, ptr, 0.0f);
+    };
+    other->dispatch(other, kOpSetSampleRate, 0, 0, nullptr, 48000.0f);
+    call(kOpSetBlockSize, 0, 512);
+    call(kOpSetActive, 0, 1);
+    Noise noise{4};
+    while (!stop.load(std::memory_order_relaxed)) {
+      std::string error;
+      platform::HostWindow* window = platform::openHostWindow("second", 420, 418, error);
+      if (!window) {
+        ADD_FAILURE() << error;
+        break;
+      }
+      EXPECT_EQ(call(kOpEditorOpen, 0, 0, platform::hostWindowHandle(window)), 1);
+      for (int i = 0; i < 4; ++i) {
+        other->setParameter(other, static_cast<std::int32_t>(noise.next() % 29), noise.unit());
+        call(kOpEditorIdle);
+        platform::pumpHostMessages();
+      }
+      call(kOpEditorClose);
+      platform::closeHostWindow(window);
+      openings.fetch_add(1, std::memory_order_relaxed);
+    }
+    call(kOpSetActive, 0, 0);
+    call(kOpClose);
+  });
+}
+
 TEST_F(ThreadStress, ProcessingAutomationAndTheEditorAtOnce) {
   // Every stage on, so that every stage's settings change under the audio.
   for (std::int32_t id = 1; id <= 5; ++id) effect->setParameter(effect, id, 1.0f);
@@ -163,6 +206,9 @@ TEST_F(ThreadStress, ProcessingAutomationAndTheEditorAtOnce) {
     }
   });
 
+  std::atomic<long> secondOpenings{0};
+  std::thread secondEditor = secondEditorThread(library, stop, secondOpenings);
+
   // The user-interface thread: the one that made the plug-in, as in a host.
   Noise noise{3};
   long openings = 0;
@@ -190,14 +236,17 @@ TEST_F(ThreadStress, ProcessingAutomationAndTheEditorAtOnce) {
   stop = true;
   audio.join();
   automation.join();
+  secondEditor.join();
 
   std::printf("%lld frames processed, %lld parameter changes, %lld chunk loads, %ld editor openings\n",
               frames.load(), automated.load(), loads.load(), openings);
+  std::printf("%ld openings of the second instance's editor\n", secondOpenings.load());
   EXPECT_EQ(notFinite.load(), 0);
   EXPECT_GT(frames.load(), 0);
   EXPECT_GT(automated.load(), 0);
   EXPECT_GT(loads.load(), 0);
   EXPECT_GT(openings, 0);
+  EXPECT_GT(secondOpenings.load(), 0);
   EXPECT_GT(gVendorMessages.load(), 0);
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,7 +34,9 @@ struct Medium {
 std::set<DropDataRecord*> liveData;
 std::set<Medium*> liveMedia;
 // Registrations by window handle. Handles are never used again, so a
-// registration can still be revoked after its window went.
+// registration can still be revoked after its window went. Every thread's
+// windows register here; the lock guards the two maps.
+std::mutex tables;
 std::map<WindowHandle, DropTarget*> targets;
 std::map<std::string, std::string> shortcuts;
 
@@ -58,17 +61,24 @@ void copyCut(char* to, std::size_t capacity, const std::string& from) {
 
 bool registerDropTarget(WindowHandle window, DropTarget* target) {
   // As with the system, only a thread that uses OLE may register.
-  if (!target || headless::oleUseDepth() == 0 || !isWindow(window) || targets.count(window)) return false;
+  if (!target || headless::oleUseDepth() == 0 || !isWindow(window)) return false;
+  {
+    std::lock_guard<std::mutex> lock(tables);
+    if (!targets.emplace(window, target).second) return false;
+  }
   target->addRef();
-  targets[window] = target;
   return true;
 }
 
 bool revokeDropTarget(WindowHandle window) {
-  auto it = targets.find(window);
-  if (it == targets.end()) return false;
-  DropTarget* target = it->second;
-  targets.erase(it);
+  DropTarget* target = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(tables);
+    auto it = targets.find(window);
+    if (it == targets.end()) return false;
+    target = it->second;
+    targets.erase(it);
+  }
   target->release();
   return true;
 }
@@ -149,6 +159,7 @@ bool dropFileName(const DropMedium& medium, std::uint32_t index, char* name, std
 
 bool resolveShortcut(char* path, std::size_t capacity, std::uint32_t) {
   if (!path || capacity == 0) return false;
+  std::lock_guard<std::mutex> lock(tables);
   auto it = shortcuts.find(folded(path));
   if (it == shortcuts.end()) return false;
   copyCut(path, capacity, it->second);
@@ -171,6 +182,7 @@ void deleteFakeDropData(DropData data) {
 }
 
 DropTarget* registeredDropTarget(WindowHandle window) {
+  std::lock_guard<std::mutex> lock(tables);
   auto it = targets.find(window);
   return it == targets.end() ? nullptr : it->second;
 }
@@ -204,10 +216,14 @@ DragOutcome dragOverWindow(WindowHandle window, DropData data, PixelPoint point,
 }
 
 void registerShortcut(const std::string& linkName, const std::string& targetShortPath) {
+  std::lock_guard<std::mutex> lock(tables);
   shortcuts[folded(linkName)] = targetShortPath;
 }
 
-void removeShortcuts() { shortcuts.clear(); }
+void removeShortcuts() {
+  std::lock_guard<std::mutex> lock(tables);
+  shortcuts.clear();
+}
 
 }  // namespace headless
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "platform/Graphics.h"
@@ -22,6 +23,9 @@ struct EditState {
   int rightMargin = 0;
 };
 
+// Every thread's boxes are in the one map; the lock guards the map, and a
+// box's state is its window's thread's.
+std::mutex boxesLock;
 std::map<WindowHandle, EditState> boxes;
 
 // Keys the box handles itself.
@@ -119,14 +123,19 @@ MessageResult PLATFORM_WINDOW_CALL editBoxProcedure(WindowHandle window, Message
   if (message == kMessageCreate) {
     char title[1024] = "";
     defaultWindowProcedure(window, kMessageGetText, sizeof title, LongParam(title));
+    std::lock_guard<std::mutex> lock(boxesLock);
     boxes[window].text = title;
     return 0;
   }
+  std::unique_lock<std::mutex> lock(boxesLock);
   auto it = boxes.find(window);
-  if (it == boxes.end()) return defaultWindowProcedure(window, message, wordParam, longParam);
+  const bool found = it != boxes.end();
+  lock.unlock();
+  if (!found) return defaultWindowProcedure(window, message, wordParam, longParam);
   EditState& s = it->second;
   switch (message) {
     case kMessageDestroy:
+      lock.lock();
       boxes.erase(it);
       return 0;
     case kMessagePaint:

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -120,6 +121,11 @@ struct Resource {
   std::vector<ColorRef> pixels;
 };
 
+// Handles, surfaces and resources are the process's, as a system's are: every
+// editor on every user-interface thread makes and frees its own in them. The
+// lock guards these tables alone, never the drawing: what a handle points to is
+// drawn with by the thread that made it.
+std::mutex tables;
 std::set<DrawObjectRecord*> liveObjects;
 std::set<DrawContextRecord*> liveContexts;
 std::map<WindowHandle, std::unique_ptr<WindowSurface>> windowSurfaces;
@@ -128,7 +134,10 @@ std::map<int, Resource> resources;
 PixelPoint cursor{0, 0};
 std::set<Key> keysDown;
 
+using Lock = std::lock_guard<std::mutex>;
+
 DrawObjectRecord* screen() {
+  Lock lock(tables);
   if (!screenSurface) {
     screenSurface = std::make_unique<DrawObjectRecord>(makeStockBitmap(kScreenWidth, kScreenHeight, false));
   }
@@ -138,12 +147,16 @@ DrawObjectRecord* screen() {
 DrawObjectRecord* newObject(ObjectKind kind) {
   auto* object = new DrawObjectRecord;
   object->kind = kind;
+  Lock lock(tables);
   liveObjects.insert(object);
   return object;
 }
 
 void freeObject(DrawObjectRecord* object) {
-  liveObjects.erase(object);
+  {
+    Lock lock(tables);
+    liveObjects.erase(object);
+  }
   delete object;
 }
 
@@ -156,12 +169,14 @@ DrawObjectRecord* newBitmap(int width, int height, bool monochrome) {
   return bitmap;
 }
 
+// Stock objects are every thread's and never go, so their selections are not
+// counted.
 void addSelection(DrawObjectRecord* object) {
-  if (object) ++object->selections;
+  if (object && !object->stock) ++object->selections;
 }
 
 void dropSelection(DrawObjectRecord* object) {
-  if (!object) return;
+  if (!object || object->stock) return;
   --object->selections;
   if (object->selections <= 0 && object->deletePending) freeObject(object);
 }
@@ -174,12 +189,16 @@ DrawContextRecord* newContext() {
   addSelection(context->pen);
   addSelection(context->brush);
   addSelection(context->font);
+  Lock lock(tables);
   liveContexts.insert(context);
   return context;
 }
 
 void freeContext(DrawContextRecord* context) {
-  if (!liveContexts.erase(context)) return;
+  {
+    Lock lock(tables);
+    if (!liveContexts.erase(context)) return;
+  }
   if (context->memory) dropSelection(context->bitmap);
   dropSelection(context->pen);
   dropSelection(context->brush);
@@ -187,7 +206,11 @@ void freeContext(DrawContextRecord* context) {
   delete context;
 }
 
-bool valid(DrawContext context) { return context && liveContexts.count(context) != 0; }
+bool valid(DrawContext context) {
+  if (!context) return false;
+  Lock lock(tables);
+  return liveContexts.count(context) != 0;
+}
 
 // Handles are checked before they are looked into, as the system does: a deleted
 // object is only a stale number.
@@ -196,7 +219,12 @@ bool isStock(const DrawObjectRecord* object) {
          object == &stockSystemFont || object == &stockDefaultBitmap;
 }
 
-bool known(DrawObjectRecord* object) { return object && (isStock(object) || liveObjects.count(object)); }
+bool known(DrawObjectRecord* object) {
+  if (!object) return false;
+  if (isStock(object)) return true;
+  Lock lock(tables);
+  return liveObjects.count(object) != 0;
+}
 
 // Drawing colours on a monochrome bitmap take the nearer of black and white.
 ColorRef monochromeOf(ColorRef color) {
@@ -355,6 +383,7 @@ DrawContext windowDrawContext(WindowHandle window) {
   if (!window) {
     surface = screen();
   } else {
+    Lock lock(tables);
     auto it = windowSurfaces.find(window);
     if (it == windowSurfaces.end()) return nullptr;
     surface = &it->second->surface;
@@ -374,6 +403,7 @@ void releaseWindowDrawContext(WindowHandle, DrawContext context) {
 }
 
 bool windowScreenOrigin(WindowHandle window, PixelPoint& origin) {
+  Lock lock(tables);
   auto it = windowSurfaces.find(window);
   if (!window || it == windowSurfaces.end()) {
     origin = {0, 0};
@@ -633,6 +663,7 @@ bool bitmapSize(DrawObject bitmap, int& width, int& height) {
 
 DrawObject loadBitmapResource(void* module, int resourceId) {
   if (!module) return nullptr;
+  Lock lock(tables);
   auto it = resources.find(resourceId);
   if (it == resources.end()) {
     // The library's own bitmaps, built in as the DLL carries them.
@@ -640,14 +671,19 @@ DrawObject loadBitmapResource(void* module, int resourceId) {
     if (!headless::embeddedBitmap(resourceId, resource.width, resource.height, resource.pixels)) return nullptr;
     it = resources.emplace(resourceId, std::move(resource)).first;
   }
-  DrawObjectRecord* bitmap = newBitmap(it->second.width, it->second.height, false);
+  auto* bitmap = new DrawObjectRecord;
+  bitmap->kind = ObjectKind::kBitmap;
+  bitmap->width = it->second.width;
+  bitmap->height = it->second.height;
   bitmap->pixels = it->second.pixels;
+  liveObjects.insert(bitmap);
   return bitmap;
 }
 
 bool cursorScreenPosition(PixelPoint& position) {
   if (headless::DisplayLink* link = headless::displayLink())
     if (link->cursorPosition(position)) return true;
+  Lock lock(tables);
   position = cursor;
   return true;
 }
@@ -656,6 +692,7 @@ bool isKeyDown(Key key) {
   bool down = false;
   if (headless::DisplayLink* link = headless::displayLink())
     if (link->keyDown(key, down)) return down;
+  Lock lock(tables);
   return keysDown.count(key) != 0;
 }
 
@@ -667,22 +704,35 @@ void registerBitmapResource(int resourceId, int width, int height, const ColorRe
   resource.height = height;
   resource.pixels.assign(pixels, pixels + std::size_t(width) * std::size_t(height));
   for (ColorRef& p : resource.pixels) p &= 0xFFFFFF;
+  Lock lock(tables);
   resources[resourceId] = std::move(resource);
 }
 
-void removeBitmapResources() { resources.clear(); }
+void removeBitmapResources() {
+  Lock lock(tables);
+  resources.clear();
+}
 
 void attachWindowSurface(WindowHandle window, PixelPoint origin, int width, int height) {
   if (!window) return;
   auto surface = std::make_unique<WindowSurface>();
   surface->origin = origin;
   surface->surface = makeStockBitmap(width, height, false);
+  Lock lock(tables);
   windowSurfaces[window] = std::move(surface);
 }
 
-void detachWindowSurface(WindowHandle window) { windowSurfaces.erase(window); }
+void detachWindowSurface(WindowHandle window) {
+  std::unique_ptr<WindowSurface> gone;
+  Lock lock(tables);
+  auto it = windowSurfaces.find(window);
+  if (it == windowSurfaces.end()) return;
+  gone = std::move(it->second);
+  windowSurfaces.erase(it);
+}
 
 const ColorRef* windowPixels(WindowHandle window, int& width, int& height) {
+  Lock lock(tables);
   auto it = windowSurfaces.find(window);
   width = it == windowSurfaces.end() ? 0 : it->second->surface.width;
   height = it == windowSurfaces.end() ? 0 : it->second->surface.height;
@@ -690,21 +740,29 @@ const ColorRef* windowPixels(WindowHandle window, int& width, int& height) {
 }
 
 ColorRef windowPixel(WindowHandle window, int x, int y) {
+  Lock lock(tables);
   auto it = windowSurfaces.find(window);
   if (it == windowSurfaces.end()) return kInvalidColor;
   return get(it->second->surface, x, y);
 }
 
-void setCursorScreenPosition(PixelPoint position) { cursor = position; }
+void setCursorScreenPosition(PixelPoint position) {
+  Lock lock(tables);
+  cursor = position;
+}
 
 void setKeyDown(Key key, bool down) {
+  Lock lock(tables);
   if (down)
     keysDown.insert(key);
   else
     keysDown.erase(key);
 }
 
-void releaseAllKeys() { keysDown.clear(); }
+void releaseAllKeys() {
+  Lock lock(tables);
+  keysDown.clear();
+}
 
 ColorRef bitmapPixel(DrawObject bitmap, int x, int y) {
   if (!known(bitmap) || bitmap->kind != ObjectKind::kBitmap) return kInvalidColor;
@@ -713,9 +771,15 @@ ColorRef bitmapPixel(DrawObject bitmap, int x, int y) {
 
 bool isMonochrome(DrawObject bitmap) { return known(bitmap) && bitmap->monochrome; }
 
-int liveDrawContexts() { return int(liveContexts.size()); }
+int liveDrawContexts() {
+  Lock lock(tables);
+  return int(liveContexts.size());
+}
 
-int liveDrawObjects() { return int(liveObjects.size()); }
+int liveDrawObjects() {
+  Lock lock(tables);
+  return int(liveObjects.size());
+}
 
 }  // namespace headless
 

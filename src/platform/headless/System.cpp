@@ -8,7 +8,7 @@
 namespace platform {
 namespace {
 std::atomic<std::uint32_t> clock{0};
-int oleDepth = 0;
+std::atomic<int> oleDepth{0};
 }  // namespace
 
 // A display's real time takes over from the test clock once one is in use.
@@ -31,15 +31,17 @@ void dispatchWindowEvents() {
 
 // dispatchOnePaintMessage takes from the window backend's queue (Window.cpp).
 
-void beginOleUse() { ++oleDepth; }
+void beginOleUse() { oleDepth.fetch_add(1, std::memory_order_relaxed); }
 void endOleUse() {
-  if (oleDepth > 0) --oleDepth;
+  int depth = oleDepth.load(std::memory_order_relaxed);
+  while (depth > 0 && !oleDepth.compare_exchange_weak(depth, depth - 1, std::memory_order_relaxed)) {
+  }
 }
 
 namespace headless {
 void setTickCount(std::uint32_t milliseconds) { clock = milliseconds; }
 void advanceClock(std::uint32_t milliseconds) { clock += milliseconds; }
-int oleUseDepth() { return oleDepth; }
+int oleUseDepth() { return oleDepth.load(std::memory_order_relaxed); }
 }  // namespace headless
 
 }  // namespace platform

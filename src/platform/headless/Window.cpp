@@ -1,10 +1,13 @@
 #include "platform/Window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/System.h"
@@ -39,6 +42,8 @@ struct ClassRecord {
 
 struct WindowRecord {
   int classId = 0;
+  // The thread that made the window: its paint messages are that thread's.
+  std::thread::id thread;
   WindowProcedure procedure = nullptr;
   ColorRef background = kButtonFace;
   WindowHandle parent = nullptr;
@@ -76,6 +81,12 @@ std::vector<ClassRecord> makeSystemClasses() {
   return {staticClass, editClass};
 }
 
+// The classes and the windows are the process's, as a system's are, and every
+// editor on every user-interface thread makes and destroys its own in them.
+// The lock guards these tables alone and is never held while a window
+// procedure or the display link runs; a window's record is its thread's, and
+// map nodes stay where they are while others come and go.
+std::mutex tables;
 std::vector<ClassRecord> classes = makeSystemClasses();
 int nextClassId = 100;
 // Handles are increasing numbers that are never used again, so a stale handle
@@ -90,11 +101,13 @@ CursorRecord cursors[] = {{CursorShape::kArrow},
                           {CursorShape::kSizeAll},
                           {CursorShape::kSizeNortheastSouthwest},
                           {CursorShape::kSizeNorthwestSoutheast}};
-CursorHandle shownCursor = &cursors[0];
-WindowHandle focus = nullptr;
-std::uint32_t clickTime = kDefaultDoubleClickTime;
-int postedPaints = 0;
-int dispatchedPaints = 0;
+std::atomic<CursorHandle> shownCursor{&cursors[0]};
+// As with the system, the keyboard focus and the message queue are each
+// thread's own.
+thread_local WindowHandle focus = nullptr;
+std::atomic<std::uint32_t> clickTime{kDefaultDoubleClickTime};
+thread_local int postedPaints = 0;
+thread_local int dispatchedPaints = 0;
 
 bool sameName(const std::string& a, const char* b) {
   if (!b || a.size() != std::char_traits<char>::length(b)) return false;
@@ -105,7 +118,7 @@ bool sameName(const std::string& a, const char* b) {
 }
 
 // As the system looks a class up for a module: its own classes, then the global
-// ones, then the system's.
+// ones, then the system's. With the tables locked.
 ClassRecord* findClass(const char* name, void* module) {
   for (ClassRecord& c : classes)
     if (!c.system && !(c.style & kClassGlobal) && c.module == module && sameName(c.name, name)) return &c;
@@ -116,23 +129,40 @@ ClassRecord* findClass(const char* name, void* module) {
   return nullptr;
 }
 
-// Whether the handle is one this backend handed out, alive or not.
+// Whether the handle is one this backend handed out, alive or not. With the
+// tables locked.
 bool wasOurs(WindowHandle window) {
   const auto value = reinterpret_cast<std::uintptr_t>(window);
   return value >= kFirstWindow && value < nextWindow && (value - kFirstWindow) % 4 == 0;
 }
 
-WindowRecord* find(WindowHandle window) {
+WindowRecord* findLocked(WindowHandle window) {
   auto it = windows.find(window);
   return it == windows.end() ? nullptr : &it->second;
 }
 
-bool visible(WindowHandle window) {
-  for (WindowRecord* w = find(window); w; w = find(w->parent)) {
+WindowRecord* find(WindowHandle window) {
+  std::lock_guard<std::mutex> lock(tables);
+  return findLocked(window);
+}
+
+// With the tables locked.
+bool visibleLocked(WindowHandle window) {
+  for (WindowRecord* w = findLocked(window); w; w = findLocked(w->parent)) {
     if (!(w->style & kWindowVisible)) return false;
     if (!w->parent) return true;
   }
   return false;
+}
+
+// The window's own and the calling thread's, waiting for a paint message.
+bool waitsForPaintLocked(const std::pair<const WindowHandle, WindowRecord>& entry) {
+  return entry.second.thread == std::this_thread::get_id() && entry.second.hasUpdate && visibleLocked(entry.first);
+}
+
+bool visible(WindowHandle window) {
+  std::lock_guard<std::mutex> lock(tables);
+  return visibleLocked(window);
 }
 
 ColorRef colorOf(SystemColor) { return kButtonFace; }
@@ -174,6 +204,7 @@ void destroyTree(WindowHandle window) {
   }
   if (headless::DisplayLink* link = headless::displayLink()) link->windowDestroyed(window);
   headless::detachWindowSurface(window);
+  std::lock_guard<std::mutex> lock(tables);
   windows.erase(window);
 }
 
@@ -181,6 +212,7 @@ void destroyTree(WindowHandle window) {
 
 bool registerWindowClass(const WindowClassDescription& description) {
   if (!description.name || !description.procedure) return false;
+  std::lock_guard<std::mutex> lock(tables);
   if (ClassRecord* existing = findClass(description.name, description.module))
     if (!existing->system) return false;
   ClassRecord c;
@@ -195,6 +227,7 @@ bool registerWindowClass(const WindowClassDescription& description) {
 }
 
 bool unregisterWindowClass(const char* name, void* module) {
+  std::lock_guard<std::mutex> lock(tables);
   for (auto it = classes.begin(); it != classes.end(); ++it) {
     if (it->system || it->module != module || !sameName(it->name, name)) continue;
     for (const auto& entry : windows)
@@ -205,12 +238,16 @@ bool unregisterWindowClass(const char* name, void* module) {
   return false;
 }
 
-bool isWindowClassRegistered(const char* name, void* module) { return findClass(name, module) != nullptr; }
+bool isWindowClassRegistered(const char* name, void* module) {
+  std::lock_guard<std::mutex> lock(tables);
+  return findClass(name, module) != nullptr;
+}
 
 WindowHandle createWindow(const WindowDescription& description) {
+  std::unique_lock<std::mutex> lock(tables);
   ClassRecord* c = findClass(description.className, description.module);
   if (!c) return nullptr;
-  WindowRecord* parent = find(description.parent);
+  WindowRecord* parent = findLocked(description.parent);
   // A parent that never was one of ours is a window of the host's own window
   // system, which this backend cannot draw into: the child then stands alone on
   // our screen, at its offset. One of ours that is gone is refused, as a
@@ -221,6 +258,7 @@ WindowHandle createWindow(const WindowDescription& description) {
   nextWindow += 4;
   WindowRecord w;
   w.classId = c->id;
+  w.thread = std::this_thread::get_id();
   w.procedure = c->procedure;
   w.background = colorOf(c->background);
   w.parent = parent ? description.parent : nullptr;
@@ -232,6 +270,7 @@ WindowHandle createWindow(const WindowDescription& description) {
   w.title = description.title ? description.title : "";
   windows[handle] = w;
   if (parent) parent->children.push_back(handle);
+  lock.unlock();
   headless::attachWindowSurface(handle, w.origin, w.width, w.height);
   if (headless::DisplayLink* link = headless::displayLink())
     link->windowCreated(handle, description.parent, !parent, description);
@@ -410,20 +449,20 @@ CursorHandle systemCursor(CursorShape shape) {
   return nullptr;
 }
 
-CursorHandle currentCursor() { return shownCursor; }
+CursorHandle currentCursor() { return shownCursor.load(std::memory_order_relaxed); }
 
 CursorHandle setCursor(CursorHandle cursor) {
-  CursorHandle previous = shownCursor;
-  shownCursor = cursor;
+  CursorHandle previous = shownCursor.exchange(cursor, std::memory_order_relaxed);
   if (headless::DisplayLink* link = headless::displayLink())
     if (cursor) link->cursorShown(cursor->shape);
   return previous;
 }
 
-std::uint32_t doubleClickTime() { return clickTime; }
+std::uint32_t doubleClickTime() { return clickTime.load(std::memory_order_relaxed); }
 
-// The message queue: thread paint messages that a test posts come first, then
-// one window that waits to be painted, in the order the windows were made.
+// The calling thread's message queue: thread paint messages that a test posts
+// come first, then one of the thread's windows that waits to be painted, in
+// the order the windows were made.
 bool dispatchOnePaintMessage() {
   if (headless::DisplayLink* link = headless::displayLink()) link->dispatchEvents(true);
   if (postedPaints > 0) {
@@ -431,13 +470,19 @@ bool dispatchOnePaintMessage() {
     ++dispatchedPaints;
     return true;
   }
-  for (const auto& entry : windows) {
-    if (!entry.second.hasUpdate || !visible(entry.first)) continue;
-    ++dispatchedPaints;
-    sendMessage(entry.first, kMessagePaint, 0, 0);
-    return true;
+  WindowHandle waiting = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(tables);
+    for (const auto& entry : windows)
+      if (waitsForPaintLocked(entry)) {
+        waiting = entry.first;
+        break;
+      }
   }
-  return false;
+  if (!waiting) return false;
+  ++dispatchedPaints;
+  sendMessage(waiting, kMessagePaint, 0, 0);
+  return true;
 }
 
 namespace headless {
@@ -542,9 +587,10 @@ MessageResult turnWheel(WindowHandle window, PixelPoint point, int distance, std
 void postInvalidation(WindowHandle window, const PixelRect* rect) { invalidateWindow(window, rect, false); }
 
 int windowsNeedingPaint() {
+  std::lock_guard<std::mutex> lock(tables);
   int count = 0;
   for (const auto& entry : windows)
-    if (entry.second.hasUpdate && visible(entry.first)) ++count;
+    if (waitsForPaintLocked(entry)) ++count;
   return count;
 }
 
@@ -554,9 +600,12 @@ int pumpPaintMessages() {
   return count;
 }
 
-void setDoubleClickTime(std::uint32_t milliseconds) { clickTime = milliseconds; }
+void setDoubleClickTime(std::uint32_t milliseconds) { clickTime.store(milliseconds, std::memory_order_relaxed); }
 
-int liveWindows() { return int(windows.size()); }
+int liveWindows() {
+  std::lock_guard<std::mutex> lock(tables);
+  return int(windows.size());
+}
 
 void postPaintMessages(int count) { postedPaints += count; }
 int pendingPaintMessages() { return postedPaints + windowsNeedingPaint(); }

@@ -16,17 +16,27 @@ struct platform::HostWindow {
   int height;
   ::Window window = 0;
   bool closed = false;
+  Display* display = nullptr;
 };
 
 namespace platform {
 namespace {
 
-// The host's own connection, opened with its first window on the screen.
-Display* display = nullptr;
-Atom deleteAtom = 0;
-std::vector<HostWindow*> screenWindows;
+// The host's own connection, opened with a thread's first window on the
+// screen: each thread has its own and its own windows on it, as each thread of
+// a host has its own message queue.
+struct ThreadDisplay {
+  Display* display = nullptr;
+  ~ThreadDisplay() {
+    if (display) XCloseDisplay(display);
+  }
+};
+thread_local ThreadDisplay threadDisplay;
+thread_local Atom deleteAtom = 0;
+thread_local std::vector<HostWindow*> screenWindows;
 
 void setFixedSize(HostWindow* w) {
+  Display* display = w->display;
   XSizeHints* hints = XAllocSizeHints();
   if (!hints) return;
   hints->flags = PMinSize | PMaxSize;
@@ -51,6 +61,7 @@ HostWindow* openScreenHostWindow(const char* title, int width, int height, std::
     error = "the window needs a positive size";
     return nullptr;
   }
+  Display*& display = threadDisplay.display;
   if (!display) display = x11::openDisplay();
   if (!display) {
     error = "cannot open the X display (is DISPLAY set?)";
@@ -59,6 +70,7 @@ HostWindow* openScreenHostWindow(const char* title, int width, int height, std::
   deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
   const int screen = DefaultScreen(display);
   auto* w = new HostWindow{width, height};
+  w->display = display;
   w->window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, unsigned(width), unsigned(height), 0,
                                   BlackPixel(display, screen), WhitePixel(display, screen));
   XStoreName(display, w->window, title ? title : "");
@@ -80,8 +92,8 @@ void closeHostWindow(HostWindow* window) {
   if (!window) return;
   if (window->window) {
     screenWindows.erase(std::remove(screenWindows.begin(), screenWindows.end(), window), screenWindows.end());
-    XDestroyWindow(display, window->window);
-    XSync(display, False);
+    XDestroyWindow(window->display, window->window);
+    XSync(window->display, False);
   }
   delete window;
 }
@@ -92,8 +104,8 @@ bool resizeHostWindow(HostWindow* window, int width, int height) {
   window->height = height;
   if (window->window) {
     setFixedSize(window);
-    XResizeWindow(display, window->window, unsigned(width), unsigned(height));
-    XSync(display, False);
+    XResizeWindow(window->display, window->window, unsigned(width), unsigned(height));
+    XSync(window->display, False);
   }
   return true;
 }
@@ -105,6 +117,7 @@ void* hostWindowHandle(const HostWindow* window) {
 
 bool readHostWindowPixels(HostWindow* window, std::uint32_t* pixels, std::int64_t capacity) {
   if (!window || !window->window || !pixels || std::int64_t(window->width) * window->height > capacity) return false;
+  Display* display = window->display;
   XSync(display, False);
   XImage* image =
       XGetImage(display, window->window, 0, 0, unsigned(window->width), unsigned(window->height), AllPlanes, ZPixmap);
@@ -125,6 +138,7 @@ bool readHostWindowPixels(HostWindow* window, std::uint32_t* pixels, std::int64_
 }
 
 void pumpHostMessages() {
+  Display* display = threadDisplay.display;
   if (!display) return;
   while (XPending(display)) {
     XEvent event;

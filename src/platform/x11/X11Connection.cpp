@@ -1,23 +1,30 @@
 #include "platform/x11/X11Connection.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace platform {
 namespace x11 {
 namespace {
 
-// The handler is the process's; errors of other connections go on to the one
-// that was there before.
-XErrorHandler previousHandler = nullptr;
-Display* ourDisplay = nullptr;
-int lastError = 0;
+// The handler is the process's, set while any thread's connection is open;
+// errors of other connections go on to the one that was there before. A
+// connection's errors are handled on the thread that reads its replies, which
+// is the one thread that uses it.
+std::mutex handlerLock;
+int openConnections = 0;
+std::atomic<XErrorHandler> previousHandler{nullptr};
+thread_local Display* ourDisplay = nullptr;
+thread_local int lastError = 0;
 
 int onError(Display* display, XErrorEvent* event) {
   if (display == ourDisplay) {
     lastError = event->error_code;
     return 0;
   }
-  return previousHandler ? previousHandler(display, event) : 0;
+  const XErrorHandler previous = previousHandler.load(std::memory_order_relaxed);
+  return previous ? previous(display, event) : 0;
 }
 
 // X resource ids have the top three bits clear.
@@ -50,10 +57,12 @@ X11Connection::~X11Connection() {
   for (Cursor c : cursors_)
     if (c) XFreeCursor(display_, c);
   XCloseDisplay(display_);
-  // The handler goes with the library; one set after it stays.
-  const XErrorHandler current = XSetErrorHandler(previousHandler);
-  if (current != onError) XSetErrorHandler(current);
   ourDisplay = nullptr;
+  // The handler goes with the last connection; one set after it stays.
+  std::lock_guard<std::mutex> lock(handlerLock);
+  if (--openConnections > 0) return;
+  const XErrorHandler current = XSetErrorHandler(previousHandler.load(std::memory_order_relaxed));
+  if (current != onError) XSetErrorHandler(current);
 }
 
 Display* X11Connection::open() {
@@ -62,7 +71,10 @@ Display* X11Connection::open() {
   display_ = openDisplay();
   if (!display_) return nullptr;
   ourDisplay = display_;
-  previousHandler = XSetErrorHandler(onError);
+  {
+    std::lock_guard<std::mutex> lock(handlerLock);
+    if (openConnections++ == 0) previousHandler.store(XSetErrorHandler(onError), std::memory_order_relaxed);
+  }
   sharedMemory_ = XShmQueryExtension(display_) == True;
   return display_;
 }
@@ -96,7 +108,7 @@ Cursor X11Connection::cursor(CursorShape shape) {
 }
 
 X11Connection& connection() {
-  static X11Connection instance;
+  static thread_local X11Connection instance;
   return instance;
 }
 

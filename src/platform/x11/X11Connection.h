@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <thread>
 
-// The plug-in's own connection to the X server, shared by all its windows and
-// opened the first time one is shown. Errors on it never end the process:
-// they are noted, and the calls that can fail look for them in a trap.
+// The plug-in's own connection to the X server, one for each user-interface
+// thread, shared by all the windows that thread shows and opened the first
+// time one is shown. Errors on it never end the process: they are noted, and
+// the calls that can fail look for them in a trap.
 namespace platform {
 namespace x11 {
 
@@ -52,6 +53,7 @@ class X11Connection {
   Cursor cursors_[7] = {};
 };
 
+// The calling thread's connection.
 X11Connection& connection();
 
 }  // namespace x11

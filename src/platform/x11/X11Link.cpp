@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -101,15 +102,19 @@ const std::uint32_t kButtonKeys[3] = {kMouseKeyLeft, kMouseKeyMiddle, kMouseKeyR
 const MessageId kPresses[3] = {kMessageLeftButtonDown, kMessageMiddleButtonDown, kMessageRightButtonDown};
 const MessageId kReleases[3] = {kMessageLeftButtonUp, kMessageMiddleButtonUp, kMessageRightButtonUp};
 
+// At a thread's end or at unload the connection may already be closed:
+// windows still shown then are left to the server, which takes them with the
+// connection.
+struct ShownList : std::vector<std::unique_ptr<ShownWindow>> {
+  ~ShownList() {
+    for (auto& s : *this) s.release();
+  }
+};
+
 class X11Link : public headless::DisplayLink {
  public:
   X11Link() { headless::setDisplayLink(this); }
-  // At unload the connection may already be closed: windows still shown then
-  // are left to the server, which takes them with the connection.
-  ~X11Link() {
-    headless::setDisplayLink(nullptr);
-    for (auto& s : shown_) s.release();
-  }
+  ~X11Link() { headless::setDisplayLink(nullptr); }
 
   void windowCreated(WindowHandle window, WindowHandle parent, bool foreignParent,
                      const WindowDescription& description) override {
@@ -123,7 +128,7 @@ class X11Link : public headless::DisplayLink {
                                                description.width, description.height);
     if (!shown->isOpen()) return;
     shown_.push_back(std::move(shown));
-    realTime_ = true;
+    realTime_.store(true, std::memory_order_relaxed);
   }
 
   std::uintptr_t windowId(WindowHandle window) {
@@ -229,7 +234,7 @@ class X11Link : public headless::DisplayLink {
   }
 
   bool clock(std::uint32_t& milliseconds) override {
-    if (!realTime_) return false;
+    if (!realTime_.load(std::memory_order_relaxed)) return false;
     using namespace std::chrono;
     milliseconds =
         std::uint32_t(duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -237,7 +242,7 @@ class X11Link : public headless::DisplayLink {
   }
 
   bool sleep(std::uint32_t milliseconds) override {
-    if (!realTime_) return false;
+    if (!realTime_.load(std::memory_order_relaxed)) return false;
     timespec t{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
     nanosleep(&t, nullptr);
     return true;
@@ -405,12 +410,20 @@ class X11Link : public headless::DisplayLink {
     if (focus && focus != s.top() && s.holds(focus)) setKeyboardFocus(s.top());
   }
 
-  std::vector<std::unique_ptr<ShownWindow>> shown_;
-  ShownWindow* current_ = nullptr;
-  std::size_t latchedButton_ = kNoButton;
-  bool dispatching_ = false;
-  bool realTime_ = false;
+  // Each user-interface thread shows its own windows through its own
+  // connection and takes only their events: no two threads share a
+  // connection, a window or the state of a drag.
+  static thread_local ShownList shown_;
+  static thread_local ShownWindow* current_;
+  static thread_local std::size_t latchedButton_;
+  static thread_local bool dispatching_;
+  std::atomic<bool> realTime_{false};
 };
+
+thread_local ShownList X11Link::shown_;
+thread_local ShownWindow* X11Link::current_ = nullptr;
+thread_local std::size_t X11Link::latchedButton_ = kNoButton;
+thread_local bool X11Link::dispatching_ = false;
 
 X11Link link;
 
