@@ -77,11 +77,12 @@ void writePort(std::FILE* out, std::uint32_t index, const ParameterStore& table)
                quoted(p.name).c_str());
   if (p.kind == Kind::kLatency) {
     std::fprintf(out, " ;\n    lv2:designation lv2:latency ;\n    lv2:portProperty lv2:reportsLatency , lv2:integer ,"
-                      " pprops:notOnGUI ;\n    lv2:minimum 0 ;\n    lv2:maximum 48000 ;\n    units:unit units:frame");
+                      " pprops:notOnGUI ;\n    lv2:minimum 0 ;\n    lv2:maximum %s ;\n    units:unit units:frame",
+                 number(lv2_ports::kLongestLatency).c_str());
   } else if (!audio) {
     const std::int32_t id = p.parameter;
     std::fprintf(out, " ;\n    lv2:default %s ;\n    lv2:minimum %s ;\n    lv2:maximum %s",
-                 number(table.defaultValue(id)).c_str(), number(table.minimum(id)).c_str(),
+                 number(lv2_ports::defaultValue(index, table)).c_str(), number(table.minimum(id)).c_str(),
                  number(table.maximum(id)).c_str());
     switch (p.style) {
       case Style::kSwitch:
