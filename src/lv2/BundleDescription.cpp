@@ -5,6 +5,7 @@
 //
 // usage: lv2-describe BUNDLE_DIR LIBRARY_FILE_NAME UI_LIBRARY_FILE_NAME
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,6 +26,7 @@ constexpr char kPrefixes[] =
     "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+    "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
@@ -45,6 +47,21 @@ std::string number(float value) {
   std::string result = text;
   if (result.find_first_of(".e") == std::string::npos) result += ".0";
   return result;
+}
+
+// Whole-numbered ports (lv2:integer) get an integer in a preset: hosts read
+// them as integers, and an integer read of a decimal gives 0.
+bool wholeNumbered(const lv2_ports::Port& p) {
+  if (p.style == lv2_ports::Style::kWhole) return true;
+  if (p.style != lv2_ports::Style::kChoice) return false;
+  for (const lv2_ports::ScalePoint* s = p.scalePoints; s->label; ++s)
+    if (static_cast<float>(static_cast<int>(s->value)) != s->value) return false;
+  return true;
+}
+
+std::string presetValue(std::uint32_t index, float value) {
+  if (!wholeNumbered(lv2_ports::port(index))) return number(value);
+  return std::to_string(static_cast<long>(std::lround(value)));
 }
 
 std::string quoted(const char* text) {
@@ -75,6 +92,13 @@ void writePort(std::FILE* out, std::uint32_t index, const ParameterStore& table)
                audio ? "AudioPort" : "ControlPort");
   std::fprintf(out, "    lv2:index %u ;\n    lv2:symbol %s ;\n    lv2:name %s", index, quoted(p.symbol).c_str(),
                quoted(p.name).c_str());
+  if (audio) {
+    // The left port of a pair comes first.
+    const std::uint32_t first = p.kind == Kind::kAudioIn ? lv2_ports::kAudioInLeft : lv2_ports::kAudioOutLeft;
+    std::fprintf(out, " ;\n    pg:group <%s> ;\n    lv2:designation pg:%s",
+                 p.kind == Kind::kAudioIn ? lv2_uris::kInputGroup : lv2_uris::kOutputGroup,
+                 index == first ? "left" : "right");
+  }
   if (p.kind == Kind::kLatency) {
     std::fprintf(out, " ;\n    lv2:designation lv2:latency ;\n    lv2:portProperty lv2:reportsLatency , lv2:integer ,"
                       " pprops:notOnGUI ;\n    lv2:minimum 0 ;\n    lv2:maximum %s ;\n    units:unit units:frame",
@@ -151,12 +175,20 @@ bool writePlugin(const std::string& directory, const ParameterStore& table) {
                "<%s>\n  a lv2:Plugin , lv2:DynamicsPlugin , doap:Project ;\n  doap:name \"Halvorn Dynamics\" ;\n"
                "  doap:maintainer [ foaf:name \"Corvane\" ] ;\n  lv2:minorVersion 0 ;\n  lv2:microVersion 1 ;\n"
                "  lv2:optionalFeature lv2:hardRTCapable , urid:map ;\n"
-               "  lv2:extensionData state:interface ;\n  ui:ui <%s> ;\n  lv2:port\n",
-               lv2_uris::kPlugin, lv2_uris::kUi);
+               "  lv2:extensionData state:interface ;\n  ui:ui <%s> ;\n"
+               "  pg:mainInput <%s> ;\n  pg:mainOutput <%s> ;\n  lv2:port\n",
+               lv2_uris::kPlugin, lv2_uris::kUi, lv2_uris::kInputGroup, lv2_uris::kOutputGroup);
   for (std::uint32_t i = 0; i < lv2_ports::kPortCount; ++i) {
     writePort(out, i, table);
     std::fputs(i + 1 < lv2_ports::kPortCount ? " ,\n" : " .\n", out);
   }
+  // The audio ports as two stereo pairs, so that hosts which handle audio by
+  // channel layout (GStreamer's) see one stereo filter.
+  std::fprintf(out,
+               "\n<%s>\n  a pg:InputGroup , pg:StereoGroup ;\n  lv2:symbol \"in\" ;\n  rdfs:label \"Input\" .\n"
+               "\n<%s>\n  a pg:OutputGroup , pg:StereoGroup ;\n  lv2:symbol \"out\" ;\n  rdfs:label \"Output\" ;\n"
+               "  pg:source <%s> .\n",
+               lv2_uris::kInputGroup, lv2_uris::kOutputGroup, lv2_uris::kInputGroup);
   // The editor embeds itself in the host's window and is driven by its idle
   // calls; it finds the ports by symbol, grabs them during drags where the host
   // can be told, and asks for its size, which the person cannot change.
@@ -189,7 +221,7 @@ bool writePresets(const std::string& directory, DynamicsParameterTable& table) {
       unsigned char* slot = bank.slot(p, port.parameter);
       values.setNormalised(port.parameter, readBigEndianFloat(slot));
       std::fprintf(out, "%s [\n    lv2:symbol %s ;\n    pset:value %s\n  ]", first ? "" : " ,",
-                   quoted(port.symbol).c_str(), number(values.peekValue(port.parameter)).c_str());
+                   quoted(port.symbol).c_str(), presetValue(i, values.peekValue(port.parameter)).c_str());
       first = false;
     }
     std::fputs(" .\n\n", out);
