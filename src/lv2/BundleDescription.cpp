@@ -3,7 +3,9 @@
 // program bank, so that ranges, defaults, names and programs cannot drift from
 // the library.
 //
-// usage: lv2-describe BUNDLE_DIR LIBRARY_FILE_NAME UI_LIBRARY_FILE_NAME
+// usage: lv2-describe BUNDLE_DIR LIBRARY_FILE_NAME UI_LIBRARY_FILE_NAME BANK_FILE
+//
+// BANK_FILE gets the factory presets as a bank chunk (5560 bytes).
 
 #include <cmath>
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include "effect/DynamicsParameterTable.h"
 #include "effect/ProgramBank.h"
+#include "lv2/FactoryPresets.h"
 #include "lv2/PluginUris.h"
 #include "lv2/PortLayout.h"
 
@@ -201,25 +204,22 @@ bool writePlugin(const std::string& directory, const ParameterStore& table) {
   return std::fclose(out) == 0;
 }
 
-// The programs as a new instance holds them: the defaults, named Init 1 to
-// Init 10; the values are the stored blocks read back through the store.
-bool writePresets(const std::string& directory, DynamicsParameterTable& table) {
-  ProgramBank bank(table);
-  bank.initialise(table);
+// The factory presets, each value as the port takes it (on its step).
+bool writePresets(const std::string& directory) {
   std::FILE* out = openFile(directory, kPresetFile);
   if (!out) return false;
   std::fputs(kPrefixes, out);
-  for (std::int32_t p = 0; p < ProgramBank::kProgramCount; ++p) {
+  for (std::int32_t p = 0; p < factory_presets::kCount; ++p) {
+    const factory_presets::Preset& preset = factory_presets::preset(p);
     DynamicsParameterTable values;
-    std::fprintf(out, "<%s%d>\n  a pset:Preset ;\n  lv2:appliesTo <%s> ;\n  rdfs:label %s ;\n  lv2:port",
-                 lv2_uris::kPresetPrefix, static_cast<int>(p + 1), lv2_uris::kPlugin,
-                 quoted(bank.name(p)).c_str());
+    factory_presets::apply(preset, values);
+    std::fprintf(out, "<%s%d>\n  a pset:Preset ;\n  lv2:appliesTo <%s> ;\n  rdfs:label %s ;\n  rdfs:comment %s ;\n  lv2:port",
+                 lv2_uris::kPresetPrefix, static_cast<int>(p + 1), lv2_uris::kPlugin, quoted(preset.name).c_str(),
+                 quoted(preset.purpose).c_str());
     bool first = true;
     for (std::uint32_t i = 0; i < lv2_ports::kPortCount; ++i) {
       const lv2_ports::Port& port = lv2_ports::port(i);
       if (port.kind != lv2_ports::Kind::kControlIn) continue;
-      unsigned char* slot = bank.slot(p, port.parameter);
-      values.setNormalised(port.parameter, readBigEndianFloat(slot));
       std::fprintf(out, "%s [\n    lv2:symbol %s ;\n    pset:value %s\n  ]", first ? "" : " ,",
                    quoted(port.symbol).c_str(), presetValue(i, values.peekValue(port.parameter)).c_str());
       first = false;
@@ -229,15 +229,35 @@ bool writePresets(const std::string& directory, DynamicsParameterTable& table) {
   return std::fclose(out) == 0;
 }
 
+// The same presets as a bank chunk: ten program blocks, as a host saves them.
+bool writeBank(const std::string& path) {
+  DynamicsParameterTable values;
+  ProgramBank bank(values);
+  bank.initialise(values);
+  for (std::int32_t p = 0; p < factory_presets::kCount; ++p) {
+    factory_presets::apply(factory_presets::preset(p), values);
+    bank.store(p, values);
+    bank.setName(p, factory_presets::preset(p).name);
+  }
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) {
+    std::fprintf(stderr, "lv2-describe: cannot write '%s'\n", path.c_str());
+    return false;
+  }
+  const std::size_t size = static_cast<std::size_t>(bank.bankSize());
+  const bool written = std::fwrite(bank.block(0), 1, size, out) == size;
+  return std::fclose(out) == 0 && written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: lv2-describe BUNDLE_DIR LIBRARY_FILE_NAME UI_LIBRARY_FILE_NAME\n");
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: lv2-describe BUNDLE_DIR LIBRARY_FILE_NAME UI_LIBRARY_FILE_NAME BANK_FILE\n");
     return 2;
   }
   DynamicsParameterTable table;
-  const bool written =
-      writeManifest(argv[1], argv[2], argv[3]) && writePlugin(argv[1], table) && writePresets(argv[1], table);
+  const bool written = writeManifest(argv[1], argv[2], argv[3]) && writePlugin(argv[1], table) &&
+                       writePresets(argv[1]) && writeBank(argv[4]);
   return written ? 0 : 1;
 }
