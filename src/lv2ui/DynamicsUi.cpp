@@ -146,17 +146,19 @@ void DynamicsUi::showHostValues() {
   bool stageShown = false;
   // A second pass puts back what the first one's values made the editor
   // change in parameters already passed.
-  for (int pass = 0; pass < 2; ++pass)
-  for (std::int32_t id = 0; id < DynamicsEffect::kHostParameters; ++id) {
-    if (isMeter(id) || ports_[id] == LV2UI_INVALID_PORT_INDEX || chosenAutomatically(id)) continue;
-    const float value = hostValues_[id];
-    // A stage sets the power switch's display to the stages' sum; the power
-    // port is shown again after it, whatever the store holds.
-    const bool powerAgain = id == kParamOnOff && stageShown;
-    if (store.peekValue(id) == value && !powerAgain) continue;
-    store.setValue(id, value);
-    if (editor) editor->setParameter(id, store.peekNormalised(id));
-    if (id <= kParamLOn) stageShown = true;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::int32_t id = 0; id < DynamicsEffect::kHostParameters; ++id) {
+      if (isMeter(id) || ports_[id] == LV2UI_INVALID_PORT_INDEX || chosenAutomatically(id)) continue;
+      const float value = hostValues_[id];
+      // A stage sets the power switch's display to the stages' sum; the power
+      // port is shown again after it, whatever the store holds.
+      const bool powerAgain = id == kParamOnOff && stageShown;
+      if (store.peekValue(id) == value && !powerAgain) continue;
+      store.setValue(id, value);
+      if (editor) editor->setParameter(id, store.peekNormalised(id));
+      if (id <= kParamLOn) stageShown = true;
+      if (id == kParamOnOff) stageShown = false;
+    }
   }
 }
 
