@@ -3,14 +3,18 @@
 // program bank, so that ranges, defaults, names and programs cannot drift from
 // the library.
 //
-// usage: lv2-describe BUNDLE_DIR LIBRARY_FILE_NAME UI_LIBRARY_FILE_NAME
+// usage: lv2-describe BUNDLE_DIR LIBRARY_FILE_NAME UI_LIBRARY_FILE_NAME BANK_FILE
+//
+// BANK_FILE gets the factory presets as a bank chunk (5560 bytes).
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "effect/DynamicsParameterTable.h"
 #include "effect/ProgramBank.h"
+#include "lv2/FactoryPresets.h"
 #include "lv2/PluginUris.h"
 #include "lv2/PortLayout.h"
 
@@ -25,6 +29,7 @@ constexpr char kPrefixes[] =
     "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+    "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
@@ -45,6 +50,21 @@ std::string number(float value) {
   std::string result = text;
   if (result.find_first_of(".e") == std::string::npos) result += ".0";
   return result;
+}
+
+// Whole-numbered ports (lv2:integer) get an integer in a preset: hosts read
+// them as integers, and an integer read of a decimal gives 0.
+bool wholeNumbered(const lv2_ports::Port& p) {
+  if (p.style == lv2_ports::Style::kWhole) return true;
+  if (p.style != lv2_ports::Style::kChoice) return false;
+  for (const lv2_ports::ScalePoint* s = p.scalePoints; s->label; ++s)
+    if (static_cast<float>(static_cast<int>(s->value)) != s->value) return false;
+  return true;
+}
+
+std::string presetValue(std::uint32_t index, float value) {
+  if (!wholeNumbered(lv2_ports::port(index))) return number(value);
+  return std::to_string(static_cast<long>(std::lround(value)));
 }
 
 std::string quoted(const char* text) {
@@ -75,13 +95,21 @@ void writePort(std::FILE* out, std::uint32_t index, const ParameterStore& table)
                audio ? "AudioPort" : "ControlPort");
   std::fprintf(out, "    lv2:index %u ;\n    lv2:symbol %s ;\n    lv2:name %s", index, quoted(p.symbol).c_str(),
                quoted(p.name).c_str());
+  if (audio) {
+    // The left port of a pair comes first.
+    const std::uint32_t first = p.kind == Kind::kAudioIn ? lv2_ports::kAudioInLeft : lv2_ports::kAudioOutLeft;
+    std::fprintf(out, " ;\n    pg:group <%s> ;\n    lv2:designation pg:%s",
+                 p.kind == Kind::kAudioIn ? lv2_uris::kInputGroup : lv2_uris::kOutputGroup,
+                 index == first ? "left" : "right");
+  }
   if (p.kind == Kind::kLatency) {
     std::fprintf(out, " ;\n    lv2:designation lv2:latency ;\n    lv2:portProperty lv2:reportsLatency , lv2:integer ,"
-                      " pprops:notOnGUI ;\n    lv2:minimum 0 ;\n    lv2:maximum 48000 ;\n    units:unit units:frame");
+                      " pprops:notOnGUI ;\n    lv2:minimum 0 ;\n    lv2:maximum %s ;\n    units:unit units:frame",
+                 number(lv2_ports::kLongestLatency).c_str());
   } else if (!audio) {
     const std::int32_t id = p.parameter;
     std::fprintf(out, " ;\n    lv2:default %s ;\n    lv2:minimum %s ;\n    lv2:maximum %s",
-                 number(table.defaultValue(id)).c_str(), number(table.minimum(id)).c_str(),
+                 number(lv2_ports::defaultValue(index, table)).c_str(), number(table.minimum(id)).c_str(),
                  number(table.maximum(id)).c_str());
     switch (p.style) {
       case Style::kSwitch:
@@ -150,12 +178,20 @@ bool writePlugin(const std::string& directory, const ParameterStore& table) {
                "<%s>\n  a lv2:Plugin , lv2:DynamicsPlugin , doap:Project ;\n  doap:name \"Halvorn Dynamics\" ;\n"
                "  doap:maintainer [ foaf:name \"Corvane\" ] ;\n  lv2:minorVersion 0 ;\n  lv2:microVersion 1 ;\n"
                "  lv2:optionalFeature lv2:hardRTCapable , urid:map ;\n"
-               "  lv2:extensionData state:interface ;\n  ui:ui <%s> ;\n  lv2:port\n",
-               lv2_uris::kPlugin, lv2_uris::kUi);
+               "  lv2:extensionData state:interface ;\n  ui:ui <%s> ;\n"
+               "  pg:mainInput <%s> ;\n  pg:mainOutput <%s> ;\n  lv2:port\n",
+               lv2_uris::kPlugin, lv2_uris::kUi, lv2_uris::kInputGroup, lv2_uris::kOutputGroup);
   for (std::uint32_t i = 0; i < lv2_ports::kPortCount; ++i) {
     writePort(out, i, table);
     std::fputs(i + 1 < lv2_ports::kPortCount ? " ,\n" : " .\n", out);
   }
+  // The audio ports as two stereo pairs, so that hosts which handle audio by
+  // channel layout (GStreamer's) see one stereo filter.
+  std::fprintf(out,
+               "\n<%s>\n  a pg:InputGroup , pg:StereoGroup ;\n  lv2:symbol \"in\" ;\n  rdfs:label \"Input\" .\n"
+               "\n<%s>\n  a pg:OutputGroup , pg:StereoGroup ;\n  lv2:symbol \"out\" ;\n  rdfs:label \"Output\" ;\n"
+               "  pg:source <%s> .\n",
+               lv2_uris::kInputGroup, lv2_uris::kOutputGroup, lv2_uris::kInputGroup);
   // The editor embeds itself in the host's window and is driven by its idle
   // calls; it finds the ports by symbol, grabs them during drags where the host
   // can be told, and asks for its size, which the person cannot change.
@@ -168,27 +204,24 @@ bool writePlugin(const std::string& directory, const ParameterStore& table) {
   return std::fclose(out) == 0;
 }
 
-// The programs as a new instance holds them: the defaults, named Init 1 to
-// Init 10; the values are the stored blocks read back through the store.
-bool writePresets(const std::string& directory, DynamicsParameterTable& table) {
-  ProgramBank bank(table);
-  bank.initialise(table);
+// The factory presets, each value as the port takes it (on its step).
+bool writePresets(const std::string& directory) {
   std::FILE* out = openFile(directory, kPresetFile);
   if (!out) return false;
   std::fputs(kPrefixes, out);
-  for (std::int32_t p = 0; p < ProgramBank::kProgramCount; ++p) {
+  for (std::int32_t p = 0; p < factory_presets::kCount; ++p) {
+    const factory_presets::Preset& preset = factory_presets::preset(p);
     DynamicsParameterTable values;
-    std::fprintf(out, "<%s%d>\n  a pset:Preset ;\n  lv2:appliesTo <%s> ;\n  rdfs:label %s ;\n  lv2:port",
-                 lv2_uris::kPresetPrefix, static_cast<int>(p + 1), lv2_uris::kPlugin,
-                 quoted(bank.name(p)).c_str());
+    factory_presets::apply(preset, values);
+    std::fprintf(out, "<%s%d>\n  a pset:Preset ;\n  lv2:appliesTo <%s> ;\n  rdfs:label %s ;\n  rdfs:comment %s ;\n  lv2:port",
+                 lv2_uris::kPresetPrefix, static_cast<int>(p + 1), lv2_uris::kPlugin, quoted(preset.name).c_str(),
+                 quoted(preset.purpose).c_str());
     bool first = true;
     for (std::uint32_t i = 0; i < lv2_ports::kPortCount; ++i) {
       const lv2_ports::Port& port = lv2_ports::port(i);
       if (port.kind != lv2_ports::Kind::kControlIn) continue;
-      unsigned char* slot = bank.slot(p, port.parameter);
-      values.setNormalised(port.parameter, readBigEndianFloat(slot));
       std::fprintf(out, "%s [\n    lv2:symbol %s ;\n    pset:value %s\n  ]", first ? "" : " ,",
-                   quoted(port.symbol).c_str(), number(values.peekValue(port.parameter)).c_str());
+                   quoted(port.symbol).c_str(), presetValue(i, values.peekValue(port.parameter)).c_str());
       first = false;
     }
     std::fputs(" .\n\n", out);
@@ -196,15 +229,35 @@ bool writePresets(const std::string& directory, DynamicsParameterTable& table) {
   return std::fclose(out) == 0;
 }
 
+// The same presets as a bank chunk: ten program blocks, as a host saves them.
+bool writeBank(const std::string& path) {
+  DynamicsParameterTable values;
+  ProgramBank bank(values);
+  bank.initialise(values);
+  for (std::int32_t p = 0; p < factory_presets::kCount; ++p) {
+    factory_presets::apply(factory_presets::preset(p), values);
+    bank.store(p, values);
+    bank.setName(p, factory_presets::preset(p).name);
+  }
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) {
+    std::fprintf(stderr, "lv2-describe: cannot write '%s'\n", path.c_str());
+    return false;
+  }
+  const std::size_t size = static_cast<std::size_t>(bank.bankSize());
+  const bool written = std::fwrite(bank.block(0), 1, size, out) == size;
+  return std::fclose(out) == 0 && written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: lv2-describe BUNDLE_DIR LIBRARY_FILE_NAME UI_LIBRARY_FILE_NAME\n");
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: lv2-describe BUNDLE_DIR LIBRARY_FILE_NAME UI_LIBRARY_FILE_NAME BANK_FILE\n");
     return 2;
   }
   DynamicsParameterTable table;
-  const bool written =
-      writeManifest(argv[1], argv[2], argv[3]) && writePlugin(argv[1], table) && writePresets(argv[1], table);
+  const bool written = writeManifest(argv[1], argv[2], argv[3]) && writePlugin(argv[1], table) &&
+                       writePresets(argv[1]) && writeBank(argv[4]);
   return written ? 0 : 1;
 }

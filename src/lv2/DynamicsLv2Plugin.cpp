@@ -1,11 +1,11 @@
 #include "lv2/DynamicsLv2Plugin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "effect/HostSettings.h"
-#include "effect/ParameterFollowUps.h"
 
 namespace {
 
@@ -19,29 +19,23 @@ constexpr std::int32_t kStateProgram = 0;
 std::unique_ptr<DynamicsLv2Plugin> DynamicsLv2Plugin::create(double sampleRate) {
   // The chain is built for a whole number of hertz, as through the binary
   // interface.
-  if (!host_settings::usableSampleRate(sampleRate) || sampleRate < 1.0 ||
-      sampleRate > static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+  if (!host_settings::usableSampleRate(sampleRate) || !(sampleRate >= lv2_ports::kLowestRate) ||
+      !(sampleRate <= lv2_ports::kHighestRate))
     return nullptr;
   return std::unique_ptr<DynamicsLv2Plugin>(new DynamicsLv2Plugin(static_cast<std::int32_t>(sampleRate)));
 }
 
 // Starts as an instance of the binary interface does: every program holds the
 // defaults, program 0 is loaded so that every value passes through the
-// normalised path once, and the new chain takes every parameter.
+// normalised path once, and the new chain takes every parameter. The first run
+// then takes every connected port.
 DynamicsLv2Plugin::DynamicsLv2Plugin(std::int32_t sampleRate) : bank_(parameters_) {
   bank_.initialise(parameters_);
   loadProgram();
   chain_ = std::make_unique<dsp::ProcessingChain>(2, static_cast<double>(sampleRate), 2);
   parameters_.markAllChanged();
   chain_->applyParameters(parameters_);
-  // A port that holds what the store holds has nothing to give: a host that
-  // leaves the power port at its default and switches a stage on gets the
-  // power the stage switched on, as through the binary interface.
-  for (std::uint32_t i = 0; i < lv2_ports::kPortCount; ++i) {
-    const lv2_ports::Port& p = lv2_ports::port(i);
-    taken_[i] = p.kind == lv2_ports::Kind::kControlIn ? parameters_.peekValue(p.parameter)
-                                                       : std::numeric_limits<float>::quiet_NaN();
-  }
+  for (float& taken : taken_) taken = std::numeric_limits<float>::quiet_NaN();
 }
 
 void DynamicsLv2Plugin::connect(std::uint32_t port, void* data) {
@@ -70,6 +64,9 @@ void DynamicsLv2Plugin::run(std::uint32_t frames) {
   publishOutputs();
 }
 
+// While an automatic release is on, the processing writes the release it chose
+// into the store; switching it off takes the release port again, so that the
+// host's value is the one used from then on.
 void DynamicsLv2Plugin::takePorts() {
   for (std::uint32_t i = 0; i < lv2_ports::kPortCount; ++i) {
     const lv2_ports::Port& p = lv2_ports::port(i);
@@ -78,17 +75,29 @@ void DynamicsLv2Plugin::takePorts() {
     if (value == taken_[i] || std::isnan(value)) continue;
     taken_[i] = value;
     setParameter(p.parameter, value);
+    const std::int32_t release = p.parameter == kParamAGAuto ? kParamAGRelease
+                                 : p.parameter == kParamCAuto ? kParamCRelease
+                                 : p.parameter == kParamLAuto ? kParamLRelease
+                                                              : -1;
+    // The release's port index is its id.
+    if (release >= 0 && value == 0.0f && ports_[release] && !std::isnan(*ports_[release])) {
+      taken_[release] = *ports_[release];
+      setParameter(release, taken_[release]);
+    }
   }
 }
 
-void DynamicsLv2Plugin::setParameter(std::int32_t id, float value) {
+float DynamicsLv2Plugin::limited(std::int32_t id, float value) const {
   const float low = parameters_.minimum(id);
   const float high = parameters_.maximum(id);
-  value = value > high ? high : value < low ? low : value;
-  parameters_.setNormalised(id, parameters_.normalise(id, value));
-  // There is no host message for the on/off state here; what the follow-ups
-  // write into the store (the power moving with the stages) is what matters.
-  parameterFollowUps(parameters_, id);
+  return value > high ? high : value < low ? low : value;
+}
+
+// No follow-ups: the power coupling of the binary interface would write the
+// power port's value behind the host's back, and the chain takes the limiter's
+// automatic release with every other change at the start of the run.
+void DynamicsLv2Plugin::setParameter(std::int32_t id, float value) {
+  parameters_.setNormalised(id, parameters_.normalise(id, limited(id, value)));
 }
 
 void DynamicsLv2Plugin::publishOutputs() {
@@ -98,14 +107,34 @@ void DynamicsLv2Plugin::publishOutputs() {
     if (p.kind == lv2_ports::Kind::kControlOut)
       *ports_[i] = parameters_.peekValue(p.parameter);
     else if (p.kind == lv2_ports::Kind::kLatency)
-      *ports_[i] = static_cast<float>(chain_->latency());
+      *ports_[i] = std::min(static_cast<float>(chain_->latency()), lv2_ports::kLongestLatency);
   }
 }
 
 // --- state ------------------------------------------------------------------
 
+// A port's value goes in as the run would take it, limited and on its step, so
+// that a release the processing chose, which the store then holds, is not
+// saved in place of the host's; a port that is not connected or holds no
+// number leaves the store's value. The meters the processing writes go in as
+// their defaults: they are not settings, and the same settings give the same
+// bytes whatever the audio did meanwhile.
 const unsigned char* DynamicsLv2Plugin::saveState(std::int32_t& size) {
   bank_.store(kStateProgram, parameters_);
+  DynamicsParameterTable rounded;
+  for (std::uint32_t i = 0; i < lv2_ports::kPortCount; ++i) {
+    const lv2_ports::Port& p = lv2_ports::port(i);
+    const std::int32_t id = p.parameter;
+    if (p.kind == lv2_ports::Kind::kControlOut && id < ProgramBank::kStoredIds &&
+        (id == kParamLimit || id == kParamCVu || id == kParamSoftClip)) {
+      writeBigEndianFloat(bank_.slot(kStateProgram, id),
+                          id < kHostParameterCount ? rounded.peekNormalised(id) : rounded.peekValue(id));
+      continue;
+    }
+    if (p.kind != lv2_ports::Kind::kControlIn || !ports_[i] || std::isnan(*ports_[i])) continue;
+    rounded.setNormalised(id, rounded.normalise(id, limited(id, *ports_[i])));
+    writeBigEndianFloat(bank_.slot(kStateProgram, id), rounded.peekNormalised(id));
+  }
   size = bank_.blockSize();
   return bank_.block(kStateProgram);
 }
@@ -115,9 +144,10 @@ bool DynamicsLv2Plugin::restoreState(const void* data, std::size_t size) {
   // A saved state is outside input, as a chunk is.
   std::memcpy(bank_.block(kStateProgram), data, size);
   bank_.settle(kStateProgram);
-  loadProgram();
-  for (std::uint32_t i = 0; i < lv2_ports::kPortCount; ++i)
-    if (lv2_ports::port(i).kind == lv2_ports::Kind::kControlIn && ports_[i]) taken_[i] = *ports_[i];
+  for (std::int32_t id = 0; id < ProgramBank::kStoredIds; ++id)
+    if (parameters_.isData(id)) parameters_.setData(id, bank_.slot(kStateProgram, id), parameters_.dataSize(id), 0);
+  // The name stays in the block, which the next save refreshes around it.
+  for (float& taken : taken_) taken = std::numeric_limits<float>::quiet_NaN();
   return true;
 }
 
@@ -135,6 +165,5 @@ void DynamicsLv2Plugin::loadProgram() {
       parameters_.setNormalised(id, value);
     else
       parameters_.setValue(id, value);
-    parameterFollowUps(parameters_, id);
   }
 }

@@ -12,14 +12,20 @@
 // One instance of the plug-in as an LV2 host sees it: the parameter store and
 // the processing chain of the binary interface, fed from control ports.
 //
+// The input ports are the truth: the processing is a function of them and of
+// what no port carries (the data parameter, the program name), whatever order
+// the host sets them in. Nothing here writes a value the host owns; in
+// particular the power does not move with the stages as it does through the
+// binary interface, it is the host's own switch.
+//
 // A control port reaches the store only when its value differs from the one
 // last taken, so a port that stays put costs one comparison per run. The value
-// is rounded to the parameter's step as a normalised value from a host is, and
-// has the same follow-ups. The state is the current program as the 556-byte
-// block of the binary interface's chunks.
+// is rounded to the parameter's step as a normalised value from a host is. The
+// state is the current program as the 556-byte block of the binary
+// interface's chunks, holding the ports' values as the host has them.
 class DynamicsLv2Plugin {
  public:
-  // Null for a sample rate the processing cannot be built for.
+  // Null for a sample rate outside kLowestRate to kHighestRate.
   static std::unique_ptr<DynamicsLv2Plugin> create(double sampleRate);
 
   void connect(std::uint32_t port, void* data);
@@ -29,11 +35,13 @@ class DynamicsLv2Plugin {
   // Allocates nothing and takes no lock.
   void run(std::uint32_t frames);
 
-  // The current program's block, big-endian, valid until the next call.
+  // The current program's block, big-endian, valid until the next call: each
+  // connected input port's value as the host has it, the rest from the store.
   const unsigned char* saveState(std::int32_t& size);
   // Loads a block saved by this or the binary interface; any other size is
-  // refused (false) and changes nothing. Ports then count as taken at their
-  // current values, so the block holds until a host moves one.
+  // refused (false) and changes nothing. Only what no port carries is taken
+  // from it; every input port is taken again at the next run, so no block can
+  // make the plug-in play a value the host does not show.
   bool restoreState(const void* data, std::size_t size);
 
   std::int32_t latency() const { return chain_->latency(); }
@@ -43,6 +51,8 @@ class DynamicsLv2Plugin {
   explicit DynamicsLv2Plugin(std::int32_t sampleRate);
   void loadProgram();
   void takePorts();
+  // A port's value limited to its parameter's range.
+  float limited(std::int32_t id, float value) const;
   void setParameter(std::int32_t id, float value);
   void publishOutputs();
 
@@ -50,6 +60,7 @@ class DynamicsLv2Plugin {
   ProgramBank bank_;
   std::unique_ptr<dsp::ProcessingChain> chain_;
   float* ports_[lv2_ports::kPortCount] = {};
-  // The value each input port had when it was last taken; NaN before the first.
+  // The value each input port had when it was last taken; NaN before the first
+  // and after a restore, so that the next run takes it whatever it holds.
   float taken_[lv2_ports::kPortCount];
 };

@@ -34,8 +34,9 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, co
   } catch (...) {
     return nullptr;
   }
+  // A host may leave holes: a feature without a URI is passed over.
   for (const LV2_Feature* const* f = features; f && *f; ++f) {
-    if (std::strcmp((*f)->URI, LV2_URID__map) != 0 || !(*f)->data) continue;
+    if (!(*f)->URI || std::strcmp((*f)->URI, LV2_URID__map) != 0 || !(*f)->data) continue;
     const auto* map = static_cast<const LV2_URID_Map*>((*f)->data);
     instance->programKey = map->map(map->handle, lv2_uris::kProgramBlock);
     instance->chunkType = map->map(map->handle, LV2_ATOM__Chunk);
@@ -80,7 +81,7 @@ LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
 const LV2_State_Interface kStateInterface = {save, restore};
 
 const void* extensionData(const char* uri) {
-  return std::strcmp(uri, LV2_STATE__interface) == 0 ? &kStateInterface : nullptr;
+  return uri && std::strcmp(uri, LV2_STATE__interface) == 0 ? &kStateInterface : nullptr;
 }
 
 const LV2_Descriptor kDescriptor = {lv2_uris::kPlugin, instantiate, connectPort, activate,

@@ -77,4 +77,10 @@ static_assert(kPorts[kAudioOutLeft].kind == Kind::kAudioOut && kPorts[kAudioOutL
 
 const Port& port(std::uint32_t index) { return kPorts[index]; }
 
+float defaultValue(std::uint32_t index, const ParameterStore& table) {
+  const Port& p = kPorts[index];
+  if (p.parameter == kParamOnOff) return 1.0f;
+  return p.parameter >= 0 ? table.defaultValue(p.parameter) : 0.0f;
+}
+
 }  // namespace lv2_ports

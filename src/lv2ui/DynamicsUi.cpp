@@ -31,8 +31,9 @@ std::int32_t autoSwitchOf(std::int32_t release) {
 }
 
 const void* feature(const LV2_Feature* const* features, const char* uri) {
+  // A feature without a URI, which a careless host may pass, is passed over.
   for (; features && *features; ++features)
-    if (std::strcmp((*features)->URI, uri) == 0) return (*features)->data;
+    if ((*features)->URI && std::strcmp((*features)->URI, uri) == 0) return (*features)->data;
   return nullptr;
 }
 
@@ -130,17 +131,41 @@ void DynamicsUi::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t
   }
   if (id >= DynamicsEffect::kHostParameters) return;
   hostValues_[id] = value;
-  // The host's own value coming back after a write changes nothing.
-  if (store.peekValue(id) == value) return;
-  effect_->setParameter(id, store.normalise(id, value));
-  writeChanges();
+  showHostValues();
+}
+
+// The editor shows the ports: a host's value goes into the store and the
+// editor without the effect's follow-ups, which would switch the power with
+// the stages. What the editor itself derives from a value into the store (the
+// power switch a stage turns on, a release given back when its automatic mode
+// goes off) is put back to what the host has, so that nothing but the person's
+// gesture is ever written.
+void DynamicsUi::showHostValues() {
+  ParameterStore& store = *effect_->parameters();
+  EditorCore* editor = effect_->editor();
+  bool stageShown = false;
+  // A second pass puts back what the first one's values made the editor
+  // change in parameters already passed.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::int32_t id = 0; id < DynamicsEffect::kHostParameters; ++id) {
+      if (isMeter(id) || ports_[id] == LV2UI_INVALID_PORT_INDEX || chosenAutomatically(id)) continue;
+      const float value = hostValues_[id];
+      // A stage sets the power switch's display to the stages' sum; the power
+      // port is shown again after it, whatever the store holds.
+      const bool powerAgain = id == kParamOnOff && stageShown;
+      if (store.peekValue(id) == value && !powerAgain) continue;
+      store.setValue(id, value);
+      if (editor) editor->setParameter(id, store.peekNormalised(id));
+      if (id <= kParamLOn) stageShown = true;
+      if (id == kParamOnOff) stageShown = false;
+    }
+  }
 }
 
 int DynamicsUi::idle() {
   auto* editor = static_cast<ToolkitEditor*>(effect_->editor());
   if (!editor || !editor->frame() || !platform::x11::displayWindowId(editor->frame()->window())) return 1;
   effect_->descriptor()->dispatch(effect_->descriptor(), kOpEditorIdle, 0, 0, nullptr, 0.0f);
-  writeChanges();
   return 0;
 }
 

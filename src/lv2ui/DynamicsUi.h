@@ -15,11 +15,12 @@ struct EffectDescriptor;
 // LV2 host's X window. It talks to the plug-in through its ports only, so that
 // it works in every host and needs nothing of the binding's insides: an effect
 // of its own, which processes nothing, holds the parameter store the editor
-// reads. Port events set that store as a host's automation does (and the meter
-// outputs and the releases in use as the processing would); whatever then
-// differs from what the host
-// has, the person's change and the editor's follow-ups of it (the power switch
-// that a stage switch turns on), goes back as port writes. Each parameter that
+// reads. Port events set that store and the editor's display, without the
+// effect's follow-ups (and the meter outputs and the releases in use as the
+// processing would). Only a person's gesture is written back: the change and
+// the editor's follow-ups of it (the power switch that a stage switch turns
+// on), as port writes within the gesture. Opening, idling and closing write
+// nothing. Each parameter that
 // changes during a drag is grabbed (the touch feature) before its first write
 // and released at the drag's end. Ports are found by the parameters' names
 // (the releases in use by their own) through the host's port map.
@@ -47,8 +48,11 @@ class DynamicsUi {
   bool chosenAutomatically(std::int32_t id) const;
   void parameterChanged(std::int32_t index);
   void endGesture();
-  // Writes every host parameter whose value differs from the host's.
+  // Writes every host parameter whose value differs from the host's: the
+  // person's change and the editor's follow-ups of it, within the gesture.
   void writeChanges();
+  // Puts the host's values into the store and the editor where they differ.
+  void showHostValues();
   static std::intptr_t hostCallback(EffectDescriptor* effect, std::int32_t opcode, std::int32_t index,
                                     std::intptr_t value, void* ptr, float opt);
 

@@ -24,7 +24,7 @@ int idle(LV2UI_Handle ui) { return static_cast<DynamicsUi*>(ui)->idle(); }
 
 const LV2UI_Idle_Interface kIdle = {idle};
 
-const void* extensionData(const char* uri) { return std::strcmp(uri, LV2_UI__idleInterface) == 0 ? &kIdle : nullptr; }
+const void* extensionData(const char* uri) { return uri && std::strcmp(uri, LV2_UI__idleInterface) == 0 ? &kIdle : nullptr; }
 
 const LV2UI_Descriptor kDescriptor = {lv2_uris::kUi, instantiate, cleanup, portEvent, extensionData};
 

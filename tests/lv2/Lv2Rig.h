@@ -82,6 +82,11 @@ class Lv2Instance {
   Lv2Instance& operator=(const Lv2Instance&) = delete;
 
   bool ok() const { return instance_ != nullptr; }
+  // A host's activation after a deactivation.
+  void activate() {
+    lilv_instance_deactivate(instance_);
+    lilv_instance_activate(instance_);
+  }
   LilvInstance* instance() const { return instance_; }
   float& control(std::uint32_t port) { return controls_[port]; }
   float& control(const char* symbol) {

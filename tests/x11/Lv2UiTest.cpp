@@ -153,14 +153,17 @@ class Lv2Ui : public ::testing::Test {
   }
 
   // An editor given every feature it knows but those left out.
-  LV2UI_Handle instantiate(const std::vector<std::string>& leftOut, LV2UI_Widget* widget) {
+  LV2UI_Handle instantiate(const std::vector<std::string>& leftOut, LV2UI_Widget* widget, bool hole = false) {
     const LV2_Feature parent{LV2_UI__parent, platform::hostWindowHandle(window_)};
     const LV2_Feature portMap{LV2_UI__portMap, &portMap_};
     const LV2_Feature touch{LV2_UI__touch, &touch_};
     const LV2_Feature resize{LV2_UI__resize, &resize_};
     // A promise of the host's, to call the idle interface; it carries no data.
     const LV2_Feature idle{LV2_UI__idleInterface, nullptr};
+    // A feature without a URI, which a careless host may pass.
+    const LV2_Feature nameless{nullptr, nullptr};
     std::vector<const LV2_Feature*> features;
+    if (hole) features.push_back(&nameless);
     for (const LV2_Feature* f : {&parent, &portMap, &touch, &resize, &idle})
       if (!contains(leftOut, f->URI)) features.push_back(f);
     features.push_back(nullptr);
@@ -307,6 +310,32 @@ TEST_F(Lv2Ui, TheReleaseInUseShowsWhileTheProcessingChoosesIt) {
   for (int tick = 0; tick < 5; ++tick) idleOnce();
   EXPECT_EQ(shown(), showingPersons);
   EXPECT_TRUE(std::isnan(written(kCRelease))) << written(kCRelease);
+}
+
+TEST_F(Lv2Ui, AFeatureWithoutAUriIsPassedOver) {
+  LV2UI_Widget widget = nullptr;
+  LV2UI_Handle handle = instantiate({}, &widget, true);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_NE(widget, nullptr);
+  descriptor_->cleanup(handle);
+}
+
+// A stage on while the power is off, in either order, as a host may have them:
+// the editor shows them and writes nothing back, idle after idle, nor when it
+// closes.
+TEST_F(Lv2Ui, TheHostsValuesAreNeverWrittenBack) {
+  const std::vector<std::pair<std::int32_t, float>> orders[] = {
+      {{kCOn, 1.0f}, {kOnOff, 0.0f}}, {{kOnOff, 0.0f}, {kCOn, 1.0f}}, {{kCAuto, 0.0f}, {kCRelease, 400.0f}}};
+  for (const auto& order : orders) {
+    LV2UI_Widget widget = nullptr;
+    LV2UI_Handle handle = instantiate({}, &widget);
+    ASSERT_NE(handle, nullptr);
+    for (const auto& p : order) descriptor_->port_event(handle, portOf(p.first), sizeof p.second, 0, &p.second);
+    for (int tick = 0; tick < 10; ++tick) EXPECT_EQ(idle_->idle(handle), 0);
+    descriptor_->cleanup(handle);
+    for (const HostEvent& e : events_) ADD_FAILURE() << "port " << e.port << " written: " << e.value;
+    events_.clear();
+  }
 }
 
 TEST_F(Lv2Ui, AClickIsWrittenToThePortsOfTheParametersItChanges) {

@@ -104,6 +104,8 @@ class Job {
     PluginSettings wanted;
     wanted.program = o_.program;
     wanted.loadChunk = o_.loadChunk;
+    wanted.loadBank = o_.loadBank;
+    wanted.presetName = o_.presetName;
     wanted.settings = o_.settings;
     AppliedSettings applied;
     if (!applySettings(host_, wanted, applied, error_)) return false;

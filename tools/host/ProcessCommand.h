@@ -23,6 +23,8 @@ struct ProcessOptions {
   bool align = false;
   std::int32_t program = -1;  // -1: keep the plug-in's current program
   std::string loadChunk;
+  std::string loadBank;
+  std::string presetName;
   std::string saveChunk;      // the current program's chunk
   std::string saveBank;       // the whole bank's chunk
   std::vector<std::pair<std::string, std::string>> settings;  // NAME, VALUE

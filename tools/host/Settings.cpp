@@ -70,6 +70,32 @@ bool applySettings(PluginHost& host, const PluginSettings& wanted, AppliedSettin
     host.dispatch(kOpLoadChunk, index, static_cast<XfpWord>(data.size()), data.data());
   }
 
+  if (!wanted.loadBank.empty()) {
+    if (!(host.flags() & kHasChunks))
+      return fail(error, "the plug-in does not exchange its programs as chunks (descriptor flag 0x20)");
+    std::vector<char> data;
+    if (!readWholeFile(wanted.loadBank, data, error)) return false;
+    if (data.size() != static_cast<std::size_t>(kBankChunkBytes))
+      return fail(error, "the bank file '" + wanted.loadBank + "' has " + std::to_string(data.size()) +
+                  " bytes: a bank has " + std::to_string(kBankChunkBytes));
+    host.dispatch(kOpLoadChunk, 0, static_cast<XfpWord>(data.size()), data.data());
+  }
+
+  if (!wanted.presetName.empty()) {
+    std::string names;
+    std::int32_t found = -1;
+    for (std::int32_t p = 0; p < host.descriptor()->programCount && found < 0; ++p) {
+      char name[256] = {};
+      if (host.dispatch(kOpGetProgramNameAt, p, -1, name) == 0) continue;
+      name[sizeof name - 1] = '\0';
+      if (wanted.presetName == name) found = p;
+      names += (names.empty() ? "\"" : ", \"") + std::string(name) + "\"";
+    }
+    if (found < 0) return fail(error, "there is no program named \"" + wanted.presetName + "\" (" + names + ")");
+    host.dispatch(kOpSetProgram, 0, found);
+    applied.program = std::to_string(found) + " \"" + host.text(kOpGetProgramName) + "\"";
+  }
+
   for (const auto& setting : wanted.settings) {
     const std::string& name = setting.first;
     const std::int32_t index = host.findParameter(name);

@@ -8,10 +8,13 @@
 class PluginHost;
 
 // What a command line asks of a plug-in's state before the work starts, in this
-// order: select a program, load a chunk file, set parameters from text.
+// order: select a program, load a chunk file, load a bank file, select a
+// program by its name, set parameters from text.
 struct PluginSettings {
   std::int32_t program = -1;  // -1: keep the plug-in's current program
   std::string loadChunk;
+  std::string loadBank;    // a bank chunk file (5560 bytes), e.g. the factory presets' .hdbank
+  std::string presetName;  // the program of this name
   std::vector<std::pair<std::string, std::string>> settings;  // NAME, VALUE
 };
 

@@ -33,7 +33,8 @@ constexpr char kUsage[] =
     "  host process IN... --out-dir DIR [options]\n"
     "                                  run several files, each into DIR under its own name\n"
     "  host measure FILE...            print the levels, loudness and true peak of files\n"
-    "  host info [LIBRARY]             print the descriptor, programs and parameters\n"
+    "  host info [LIBRARY] [--load-bank FILE] [--preset NAME]\n"
+    "                                  print the descriptor, programs and parameters\n"
     "  host make-demo OUT [options]    write a demo drum signal as a WAV file\n"
     "  host editor --png FILE [options]\n"
     "                                  open the plug-in's editor in a window and write\n"
@@ -53,6 +54,9 @@ constexpr char kUsage[] =
     "                     IN's length and lines up with it\n"
     "  --program N        first select program N\n"
     "  --load-chunk FILE  then load a chunk file: 556 bytes are one program, 5560 the bank\n"
+    "  --load-bank FILE   then load a bank file (5560 bytes), e.g. HalvornDynamics.hdbank,\n"
+    "                     the factory presets\n"
+    "  --preset NAME      then select the program named NAME, e.g. --preset \"Tight bass\"\n"
     "  --set NAME=VALUE   then set the parameter NAME to VALUE in its own units, as the\n"
     "                     editor shows them (repeatable), e.g. --set COn=1 --set CThresh=-30\n"
     "  --save-chunk FILE  after processing, save the current program's chunk\n"
@@ -76,7 +80,7 @@ constexpr char kUsage[] =
     "  A progress bar goes to stderr when it is a terminal.\n"
     "\n"
     "editor options:\n"
-    "  --plugin, --program, --load-chunk, --set as for process, before the editor opens;\n"
+    "  --plugin, --program, --load-chunk, --load-bank, --preset, --set as for process, before the editor opens;\n"
     "                     each value set is then also given to the plug-in as a host's\n"
     "                     automation gives it, which is how the editor learns of it\n"
     "  --ticks N          editor idle calls before the picture (default 40, 20 a second);\n"
@@ -144,10 +148,11 @@ std::string fourCharacters(std::int32_t code) {
   return text;
 }
 
-int info(const std::string& path) {
+int info(const std::string& path, const PluginSettings& wanted) {
   PluginHost host;
   std::string error;
-  if (!host.load(path, error)) {
+  AppliedSettings applied;
+  if (!host.load(path, error) || !applySettings(host, wanted, applied, error)) {
     std::fprintf(stderr, "host: %s\n", error.c_str());
     return 1;
   }
@@ -222,7 +227,7 @@ int process(const std::vector<std::string>& args, const std::string& plugin) {
     } else if (a == "--jobs") {
       if (!hasValue || !parseInteger(args[++i], 1, 256, jobs)) return misuse("--jobs needs a count from 1 to 256");
     } else if (a == "--plugin" || a == "--block" || a == "--program" || a == "--load-chunk" ||
-               a == "--save-chunk" || a == "--save-bank" || a == "--set") {
+               a == "--load-bank" || a == "--preset" || a == "--save-chunk" || a == "--save-bank" || a == "--set") {
       if (!hasValue) return misuse(a + " needs a value");
       const std::string& v = args[++i];
       if (a == "--plugin") {
@@ -235,6 +240,10 @@ int process(const std::vector<std::string>& args, const std::string& plugin) {
         options.program = static_cast<std::int32_t>(n);
       } else if (a == "--load-chunk") {
         options.loadChunk = v;
+      } else if (a == "--load-bank") {
+        options.loadBank = v;
+      } else if (a == "--preset") {
+        options.presetName = v;
       } else if (a == "--save-chunk") {
         options.saveChunk = v;
       } else if (a == "--save-bank") {
@@ -334,7 +343,7 @@ int editor(const std::vector<std::string>& args, const std::string& plugin) {
     } else if (a == "--window") {
       options.window = true;
     } else if (a == "--png" || a == "--plugin" || a == "--program" || a == "--load-chunk" || a == "--set" ||
-               a == "--ticks") {
+               a == "--load-bank" || a == "--preset" || a == "--ticks") {
       if (i + 1 >= args.size()) return misuse(a + " needs a value");
       const std::string& v = args[++i];
       if (a == "--png") {
@@ -346,6 +355,10 @@ int editor(const std::vector<std::string>& args, const std::string& plugin) {
         options.settings.program = static_cast<std::int32_t>(n);
       } else if (a == "--load-chunk") {
         options.settings.loadChunk = v;
+      } else if (a == "--load-bank") {
+        options.settings.loadBank = v;
+      } else if (a == "--preset") {
+        options.settings.presetName = v;
       } else if (a == "--ticks") {
         if (!parseInteger(v, 0, 100000, n)) return misuse("--ticks needs a count from 0 to 100000, not '" + v + "'");
         options.ticks = static_cast<std::int32_t>(n);
@@ -463,7 +476,22 @@ int main(int argc, char** argv) {
     usage(stdout);
     return 0;
   }
-  if (command == "info" && args.size() <= 1) return info(args.empty() ? defaultPlugin(argv[0]) : args[0]);
+  if (command == "info") {
+    // A library, and the bank and program options of process.
+    std::string library = defaultPlugin(argv[0]);
+    PluginSettings wanted;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if ((args[i] == "--load-bank" || args[i] == "--preset") && i + 1 < args.size()) {
+        (args[i] == "--load-bank" ? wanted.loadBank : wanted.presetName) = args[i + 1];
+        ++i;
+      } else if (args[i].size() > 1 && args[i][0] == '-') {
+        return misuse("unknown option '" + args[i] + "' for info");
+      } else {
+        library = args[i];
+      }
+    }
+    return info(library, wanted);
+  }
   if (command == "process") return process(args, defaultPlugin(argv[0]));
   if (command == "editor") return editor(args, defaultPlugin(argv[0]));
   if (command == "make-demo") return makeDemo(args);
