@@ -31,8 +31,10 @@ constexpr Setting kTightBass[] = {{"COn", 1}, {"CThresh", -28}, {"CRatio", 6}, {
 constexpr Setting kRoomGate[] = {{"AGOn", 1}, {"AGThresh", -24}, {"AGAttack", 0.1f}, {"AGHold", 20},
                                  {"AGAuto", 0}, {"AGRelease", 60}, {"COn", 1}, {"CThresh", -30},
                                  {"CRatio", 4}, {"CMakeUp", 6}, {nullptr, 0}};
+// The soft clipper's gain of about 0.85 below its knee costs more loudness
+// than its bending gains on program material: this one leaves it off.
 constexpr Setting kLoud[] = {{"COn", 1}, {"CThresh", -32}, {"CRatio", 8}, {"CAttack", 1}, {"CMakeUp", 20},
-                             {"SCOn", 1}, {"LOn", 1}, {"LThresh", -0.5f}, {nullptr, 0}};
+                             {"LOn", 1}, {"LThresh", -0.5f}, {nullptr, 0}};
 
 constexpr Preset kPresets[kCount] = {
     {"Drum bus glue", "holds a drum mix together: slow-attack compression, peaks held at -1 dBFS", kDrumBus},
@@ -44,7 +46,7 @@ constexpr Preset kPresets[kCount] = {
     {"Broadcast safe", "slow levelling, firm compression, peaks at -2 dBFS", kBroadcast},
     {"Tight bass", "fast, hard compression and soft clipping for an even low end", kTightBass},
     {"Room-mic gate", "opens the room mics only on the hits and squashes them", kRoomGate},
-    {"Loud and bright", "heavy compression into the soft clipper, peaks at -0.5 dBFS", kLoud},
+    {"Loud and dense", "heavy, fast compression with full make-up into a limiter at -0.5 dBFS", kLoud},
 };
 
 }  // namespace
