@@ -12,7 +12,7 @@
 #include "editor/StateLampRow.h"
 #include "editor/StepFader.h"
 #include "editor/TransferCurveView.h"
-#include "effect/DynamicsParameterTable.h"
+#include "model/DynamicsParameterTable.h"
 #include "gui/ImageResource.h"
 #include "gui/LinearFader.h"
 #include "gui/OverlayPanel.h"

@@ -1,16 +1,16 @@
-#include "effect/DynamicsEffect.h"
+#include "binding/DynamicsEffect.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "editor/DynamicsEditor.h"
-#include "effect/DynamicsParameterTable.h"
-#include "effect/HostSettings.h"
-#include "effect/ParameterFollowUps.h"
-#include "effect/ProcessingChain.h"
-#include "effect/ProcessingStream.h"
-#include "effect/ProgramBank.h"
+#include "model/DynamicsParameterTable.h"
+#include "model/HostSettings.h"
+#include "model/ParameterFollowUps.h"
+#include "model/ProcessingChain.h"
+#include "model/ProcessingStream.h"
+#include "model/ProgramBank.h"
 #include "shell/NumberText.h"
 #include "shell/Opcodes.h"
 

@@ -1,12 +1,12 @@
-#include "effect/ProcessingChain.h"
+#include "model/ProcessingChain.h"
 
 #include <cmath>
 
 #include "dsp/BlockOps.h"
 #include "dsp/PairedStages.h"
 
-#include "effect/DynamicsParameterTable.h"
-#include "effect/ParameterStore.h"
+#include "model/DynamicsParameterTable.h"
+#include "model/ParameterStore.h"
 
 namespace dsp {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "effect/ChainExchange.h"
+#include "model/ChainExchange.h"
 #include "shell/EffectBase.h"
 
 class DynamicsEditor;
