@@ -41,9 +41,9 @@ DynamicsEffect::DynamicsEffect(HostCallback hostCallback)
   setFlagBit2(true);
 }
 
-// The store goes before the editor (the base deletes the editor last), so the
-// editor's destructor must not use it.
+// The editor goes first: it points at the store and at this effect.
 DynamicsEffect::~DynamicsEffect() {
+  destroyEditor();
   delete bankMemory_;
   delete parameters_;
 }
@@ -65,10 +65,11 @@ bool DynamicsEffect::initialise() {
   return true;
 }
 
-DynamicsEditor* DynamicsEffect::dynamicsEditor() const { return static_cast<DynamicsEditor*>(editor_); }
+DynamicsEditor* DynamicsEffect::dynamicsEditor() const { return static_cast<DynamicsEditor*>(editor_.get()); }
 
 bool DynamicsEffect::createEditor() {
-  new DynamicsEditor(this, parameters_);  // registers itself as the editor
+  // The editor hands itself to the effect, its one owner, as it is made.
+  new DynamicsEditor(this, parameters_);
   return true;
 }
 

@@ -97,7 +97,7 @@ XfpWord EffectBase::dispatch(std::int32_t opcode, std::int32_t index, XfpWord va
   }
 }
 
-EditorCore* EffectBase::editor() { return editor_; }
+EditorCore* EffectBase::editor() { return editor_.get(); }
 void EffectBase::hostRequest6(std::int32_t value) { callHost(6, 0, value); }
 void* EffectBase::hostRequest7(std::int32_t value) {
   return reinterpret_cast<void*>(callHost(7, 0, value));
