@@ -35,9 +35,14 @@ DynamicsEffect::DynamicsEffect(HostCallback hostCallback)
   setIdentifier(kUniqueId);
   setInputCount(2);
   setOutputCount(2);
+  // 0x08: a host with one channel may feed it; the mono result goes to both outputs.
   setFlagBit3(true);
+  // 0x10: hosts may call processOverwriting, which spares them clearing the outputs.
   setFlagBit4(true);
+  // 0x20: programs travel as chunks, since each holds a data block beside its
+  // values that no parameter the host sees can carry.
   setFlagBit5(true);
+  // 0x04: hosts ask for a meter level only when offered one; this effect's reads 0.
   setFlagBit2(true);
 }
 
@@ -180,8 +185,8 @@ bool DynamicsEffect::wantsKeyboard() {
   return editor_ && dynamicsEditor()->isEditingText();
 }
 
-std::int32_t DynamicsEffect::defaultSlot113(std::int32_t index, XfpWord value, void* ptr, float opt) {
-  if (index != kEditorPictureRequest) return EffectBase::defaultSlot113(index, value, ptr, opt);
+std::int32_t DynamicsEffect::reserved50(std::int32_t index, XfpWord value, void* ptr, float opt) {
+  if (index != kEditorPictureRequest) return EffectBase::reserved50(index, value, ptr, opt);
   return editor_ && dynamicsEditor()->copyPicture(static_cast<std::uint32_t*>(ptr), std::int64_t(value)) ? 1 : 0;
 }
 
