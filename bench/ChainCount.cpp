@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "effect/DynamicsParameterTable.h"
-#include "effect/ProcessingChain.h"
+#include "model/DynamicsParameterTable.h"
+#include "model/ProcessingChain.h"
 
 int main(int argc, char** argv) {
   const int blocks = argc > 1 ? std::atoi(argv[1]) : 200;

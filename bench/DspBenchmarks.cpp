@@ -14,8 +14,8 @@
 #include "dsp/Limiter.h"
 #include "dsp/RoundedMath.h"
 #include "dsp/SoftClipper.h"
-#include "effect/DynamicsParameterTable.h"
-#include "effect/ProcessingChain.h"
+#include "model/DynamicsParameterTable.h"
+#include "model/ProcessingChain.h"
 
 namespace {
 

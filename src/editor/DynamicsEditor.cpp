@@ -12,7 +12,7 @@
 #include "editor/StateLampRow.h"
 #include "editor/StepFader.h"
 #include "editor/TransferCurveView.h"
-#include "effect/DynamicsParameterTable.h"
+#include "model/DynamicsParameterTable.h"
 #include "gui/ImageResource.h"
 #include "gui/LinearFader.h"
 #include "gui/OverlayPanel.h"
@@ -69,13 +69,13 @@ DynamicsEditor::DynamicsEditor(EffectBase* effect, DynamicsParameterTable* param
   rebuildDelayLines(kMeterDelayDefault);
 }
 
-// The parameter store is gone by now (the effect deletes it first): nothing
-// here may touch it.
+// The effect destroys its editor before the store and itself.
 DynamicsEditor::~DynamicsEditor() {
   // A host that destroys the effect with the window still open gets it closed
   // here, so that no view is left pointing at this editor. A text box still
-  // open commits while the frame goes; with the effect half destroyed that
-  // commit must reach neither the effect nor the store.
+  // open commits while the frame goes; with the effect on its way out that
+  // commit must reach neither the effect (nor, through it, the host) nor the
+  // store.
   parameters_ = nullptr;
   effect_ = nullptr;
   if (frame_ || bitmaps_) close();

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "effect/DynamicsParameterTable.h"
-#include "effect/ProgramBank.h"
+#include "model/DynamicsParameterTable.h"
+#include "model/ProgramBank.h"
 #include "lv2/FactoryPresets.h"
 #include "lv2/PluginUris.h"
 #include "lv2/PortLayout.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "effect/HostSettings.h"
+#include "model/HostSettings.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "effect/DynamicsParameterTable.h"
-#include "effect/ProcessingChain.h"
-#include "effect/ProgramBank.h"
+#include "model/DynamicsParameterTable.h"
+#include "model/ProcessingChain.h"
+#include "model/ProgramBank.h"
 #include "lv2/PortLayout.h"
 
 // One instance of the plug-in as an LV2 host sees it: the parameter store and

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "effect/ParameterStore.h"
+#include "model/ParameterStore.h"
 
 namespace factory_presets {
 

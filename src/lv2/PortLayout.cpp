@@ -1,6 +1,6 @@
 #include "lv2/PortLayout.h"
 
-#include "effect/DynamicsParameterTable.h"
+#include "model/DynamicsParameterTable.h"
 
 namespace lv2_ports {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "effect/DynamicsEffect.h"
-#include "effect/ParameterStore.h"
+#include "binding/DynamicsEffect.h"
+#include "model/ParameterStore.h"
 #include "gui/RootFrame.h"
 #include "gui/ToolkitEditor.h"
 #include "lv2/PortLayout.h"

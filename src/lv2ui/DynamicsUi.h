@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "effect/DynamicsParameterTable.h"
+#include "model/DynamicsParameterTable.h"
 
 class DynamicsEffect;
 struct EffectDescriptor;

@@ -67,7 +67,7 @@ XfpWord EffectBase::dispatch(std::int32_t opcode, std::int32_t index, XfpWord va
     case kOpGetVendorName: return getVendorName(text) ? 1 : 0;
     case kOpReserved48: return defaultSlot111(ptr) ? 1 : 0;
     case kOpReserved49: return defaultSlot112();
-    case kOpReserved50: return defaultSlot113(index, value, ptr, opt);
+    case kOpReserved50: return reserved50(index, value, ptr, opt);
     case kOpQueryCapability: return queryCapability(text);
     case kOpReserved52: return defaultSlot117();
     case kOpReserved53: return defaultSlot118();
@@ -97,7 +97,7 @@ XfpWord EffectBase::dispatch(std::int32_t opcode, std::int32_t index, XfpWord va
   }
 }
 
-EditorCore* EffectBase::editor() { return editor_; }
+EditorCore* EffectBase::editor() { return editor_.get(); }
 void EffectBase::hostRequest6(std::int32_t value) { callHost(6, 0, value); }
 void* EffectBase::hostRequest7(std::int32_t value) {
   return reinterpret_cast<void*>(callHost(7, 0, value));
@@ -193,7 +193,7 @@ bool EffectBase::defaultSlot109(void*) { return false; }
 bool EffectBase::getVendorName(char*) { return false; }
 bool EffectBase::defaultSlot111(void*) { return false; }
 std::int32_t EffectBase::defaultSlot112() { return 0; }
-std::int32_t EffectBase::defaultSlot113(std::int32_t, XfpWord, void*, float) { return 0; }
+std::int32_t EffectBase::reserved50(std::int32_t, XfpWord, void*, float) { return 0; }
 std::int32_t EffectBase::queryCapability(char*) { return 0; }
 std::int32_t EffectBase::defaultSlot115() { return 0; }
 bool EffectBase::defaultSlot116(std::int32_t, XfpWord) { return false; }

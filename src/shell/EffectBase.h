@@ -82,7 +82,7 @@ class EffectBase : public EffectCore {
   /* 110 */ virtual bool getVendorName(char* text);
   /* 111 */ virtual bool defaultSlot111(void* ptr);
   /* 112 */ virtual std::int32_t defaultSlot112();
-  /* 113 */ virtual std::int32_t defaultSlot113(std::int32_t index, XfpWord value, void* ptr, float opt);
+  /* 113 */ virtual std::int32_t reserved50(std::int32_t index, XfpWord value, void* ptr, float opt);
   /* 114 */ virtual std::int32_t queryCapability(char* text);
   /* 115 */ virtual std::int32_t defaultSlot115();
   /* 116 */ virtual bool defaultSlot116(std::int32_t index, XfpWord value);

@@ -92,10 +92,10 @@ EffectCore::EffectCore(HostCallback hostCallback, std::int32_t programCount,
   descriptor_.version = 1;
 }
 
-EffectCore::~EffectCore() { delete editor_; }
+EffectCore::~EffectCore() = default;
 
 void EffectCore::registerEditor(EditorCore* editor) {
-  editor_ = editor;
+  editor_.reset(editor);
   setFlag(kFlagHasEditor, true);
 }
 
@@ -104,6 +104,8 @@ XfpWord EffectCore::callHost(std::int32_t opcode, std::int32_t index, XfpWord va
   if (!hostCallback_) return 0;
   return hostCallback_(&descriptor_, opcode, index, value, ptr, opt);
 }
+
+void EffectCore::destroyEditor() { editor_.reset(); }
 
 void EffectCore::setFlag(std::int32_t bit, bool on) {
   if (on)

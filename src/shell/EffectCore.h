@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "shell/EffectDescriptor.h"
 
 class EditorCore;
@@ -64,10 +66,10 @@ class EffectCore {
   EffectDescriptor* descriptor() { return &descriptor_; }
   static EffectCore* fromDescriptor(EffectDescriptor* d) { return static_cast<EffectCore*>(d->object); }
 
-  // Called by an editor's constructor: the effect takes ownership of it and the
-  // host learns that an editor is available.
+  // Called by an editor's constructor: the effect becomes the editor's one
+  // owner and the host learns that an editor is available.
   void registerEditor(EditorCore* editor);
-  EditorCore* editorObject() const { return editor_; }
+  EditorCore* editorObject() const { return editor_.get(); }
 
  protected:
   // Sends a request to the host; answers 0 when there is no callback.
@@ -75,9 +77,12 @@ class EffectCore {
                    void* ptr = nullptr, float opt = 0.0f);
   bool hasHost() const { return hostCallback_ != nullptr; }
   void setFlag(std::int32_t bit, bool on);
+  // Destroys the editor now. A derived effect calls it first in its destructor,
+  // so that the editor goes before anything of the effect it points at.
+  void destroyEditor();
 
   float sampleRate_ = 44100.0f;
-  EditorCore* editor_ = nullptr;
+  std::unique_ptr<EditorCore> editor_;
   HostCallback hostCallback_;
   std::int32_t programCount_;
   std::int32_t parameterCount_;

@@ -89,8 +89,8 @@ enum DispatchOpcode : std::int32_t {
   kOpReserved68 = 68,
 };
 
-// A request of this product's own, made through opcode 50, the slot hosts use
-// for vendors' extensions: index is this code ("HDpx"), ptr a buffer of value
+// A request of this product's own, made through kOpReserved50 and answered by
+// the effect's reserved50: index is this code ("HDpx"), ptr a buffer of value
 // 32-bit pixels. The open editor's window is brought up to date and copied into
 // it row by row from the top, each pixel as 0x00BBGGRR. The answer is 1, or 0
 // when no editor window is open or the buffer is smaller than the window.

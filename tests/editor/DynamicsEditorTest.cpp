@@ -4,8 +4,8 @@
 
 #include "editor/DynamicsEditor.h"
 #include "editor/ValueDelayLine.h"
-#include "effect/DynamicsEffect.h"
-#include "effect/DynamicsParameterTable.h"
+#include "binding/DynamicsEffect.h"
+#include "model/DynamicsParameterTable.h"
 
 namespace {
 

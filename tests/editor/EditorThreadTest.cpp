@@ -12,8 +12,8 @@
 
 #include "EditorWindowFixture.h"
 #include "editor/DynamicsEditor.h"
-#include "effect/DynamicsEffect.h"
-#include "effect/DynamicsParameterTable.h"
+#include "binding/DynamicsEffect.h"
+#include "model/DynamicsParameterTable.h"
 #include "gui/ControlBase.h"
 #include "gui/RootFrame.h"
 #include "shell/Opcodes.h"

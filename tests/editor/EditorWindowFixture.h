@@ -8,8 +8,8 @@
 #include "../gui/FrameFixture.h"
 #include "ControlLookup.h"
 #include "editor/DynamicsEditor.h"
-#include "effect/DynamicsEffect.h"
-#include "effect/DynamicsParameterTable.h"
+#include "binding/DynamicsEffect.h"
+#include "model/DynamicsParameterTable.h"
 #include "gui/ControlBase.h"
 
 // A dynamics effect with its editor, whose window opens in the test's host

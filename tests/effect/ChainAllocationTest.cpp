@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "CountingAllocations.h"
-#include "effect/DynamicsEffect.h"
-#include "effect/DynamicsParameterTable.h"
-#include "effect/ProcessingChain.h"
+#include "binding/DynamicsEffect.h"
+#include "model/DynamicsParameterTable.h"
+#include "model/ProcessingChain.h"
 #include "shell/Opcodes.h"
 
 namespace {

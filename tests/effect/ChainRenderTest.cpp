@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "dsp/DspMath.h"
-#include "effect/DynamicsParameterTable.h"
-#include "effect/ProcessingChain.h"
+#include "model/DynamicsParameterTable.h"
+#include "model/ProcessingChain.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "editor/DynamicsEditor.h"
-#include "effect/DynamicsEffect.h"
+#include "binding/DynamicsEffect.h"
 #include "editor/DisplayFilters.h"
 #include "editor/NumericEntryField.h"
-#include "effect/DynamicsParameterTable.h"
+#include "model/DynamicsParameterTable.h"
 #include "shell/Opcodes.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "effect/DynamicsParameterTable.h"
+#include "model/DynamicsParameterTable.h"
 
 namespace {
 

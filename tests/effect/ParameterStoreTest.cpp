@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "effect/DynamicsParameterTable.h"
-#include "effect/ParameterStore.h"
+#include "model/DynamicsParameterTable.h"
+#include "model/ParameterStore.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "effect/DynamicsParameterTable.h"
-#include "effect/ProcessingChain.h"
+#include "model/DynamicsParameterTable.h"
+#include "model/ProcessingChain.h"
 
 namespace {
 

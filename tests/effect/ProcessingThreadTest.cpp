@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
-#include "effect/DynamicsEffect.h"
-#include "effect/DynamicsParameterTable.h"
-#include "effect/ProcessingChain.h"
+#include "binding/DynamicsEffect.h"
+#include "model/DynamicsParameterTable.h"
+#include "model/ProcessingChain.h"
 #include "shell/Opcodes.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "effect/DynamicsEffect.h"
-#include "effect/DynamicsParameterTable.h"
-#include "effect/ProgramBank.h"
+#include "binding/DynamicsEffect.h"
+#include "model/DynamicsParameterTable.h"
+#include "model/ProgramBank.h"
 #include "shell/Opcodes.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Lv2Rig.h"
-#include "effect/DynamicsEffect.h"
-#include "effect/DynamicsParameterTable.h"
+#include "binding/DynamicsEffect.h"
+#include "model/DynamicsParameterTable.h"
 #include "shell/Opcodes.h"
 
 namespace {

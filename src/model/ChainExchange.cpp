@@ -1,8 +1,8 @@
-#include "effect/ChainExchange.h"
+#include "model/ChainExchange.h"
 
 #include <thread>
 
-#include "effect/ProcessingStream.h"
+#include "model/ProcessingStream.h"
 
 ProcessingStream::ProcessingStream(std::int32_t inputCount, double sampleRate, std::int32_t outputCount)
     : chain(inputCount, sampleRate, outputCount), inputs(inputCount) {

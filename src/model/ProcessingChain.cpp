@@ -1,20 +1,19 @@
-#include "effect/ProcessingChain.h"
+#include "model/ProcessingChain.h"
 
 #include <cmath>
 
 #include "dsp/BlockOps.h"
 #include "dsp/PairedStages.h"
 
-#include "effect/DynamicsParameterTable.h"
-#include "effect/ParameterStore.h"
+#include "model/DynamicsParameterTable.h"
+#include "model/ParameterStore.h"
 
 namespace dsp {
 
 namespace {
 
-// A value from the store limited to its parameter's range before it reaches a
-// stage: the store keeps whatever the host wrote, and a value outside the range
-// (or not a number) would make a stage's arithmetic run away.
+// A value the chain works out for itself limited to its parameter's range: one
+// outside it (or not a number) would make a stage's arithmetic run away.
 float limited(const ParameterStore& store, std::int32_t id, float value) {
   const float low = store.minimum(id);
   const float high = store.maximum(id);
@@ -23,8 +22,10 @@ float limited(const ParameterStore& store, std::int32_t id, float value) {
   return value;
 }
 
-float take(ParameterStore& store, std::int32_t id) { return limited(store, id, store.takeValue(id)); }
-float peek(ParameterStore& store, std::int32_t id) { return limited(store, id, store.peekValue(id)); }
+// The store holds every value inside its parameter's range and never one that
+// is not a number, whoever wrote it, so the chain takes them as they are.
+float take(ParameterStore& store, std::int32_t id) { return store.takeValue(id); }
+float peek(ParameterStore& store, std::int32_t id) { return store.peekValue(id); }
 std::int32_t truncated(float value) { return static_cast<std::int32_t>(value); }
 
 // What the chain publishes in a setting's place (a release in use, a calibrated

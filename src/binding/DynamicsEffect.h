@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "effect/ChainExchange.h"
+#include "model/ChainExchange.h"
 #include "shell/EffectBase.h"
 
 class DynamicsEditor;
@@ -49,8 +49,8 @@ class DynamicsEffect : public EffectBase {
   std::int32_t category() override;
   bool getVendorName(char* text) override;
   bool wantsKeyboard() override;
-  // Answers kEditorPictureRequest; every other request gets 0.
-  std::int32_t defaultSlot113(std::int32_t index, XfpWord value, void* ptr, float opt) override;
+  // Answers kEditorPictureRequest (kOpReserved50); every other request gets 0.
+  std::int32_t reserved50(std::int32_t index, XfpWord value, void* ptr, float opt) override;
 
   /* 132 */ virtual bool initialise();
   /* 133 */ virtual bool createEditor();

@@ -1,4 +1,4 @@
-#include "effect/DynamicsParameterTable.h"
+#include "model/DynamicsParameterTable.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "effect/ProcessingChain.h"
+#include "model/ProcessingChain.h"
 
 // Everything one process call works with, built together on a host thread
 // and handed to the audio thread as a whole: the chain, the channel count it

@@ -1,6 +1,6 @@
-#include "effect/ParameterFollowUps.h"
+#include "model/ParameterFollowUps.h"
 
-#include "effect/DynamicsParameterTable.h"
+#include "model/DynamicsParameterTable.h"
 
 std::int32_t moduleSum(const ParameterStore& store) {
   std::int32_t s = 0;

@@ -1,10 +1,10 @@
-#include "effect/ProgramBank.h"
+#include "model/ProgramBank.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "effect/ParameterStore.h"
+#include "model/ParameterStore.h"
 
 ProgramBank::ProgramBank(const ParameterStore& store) : store_(&store) {
   std::int32_t sizes[kStoredIds];

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "effect/ParameterStore.h"
+#include "model/ParameterStore.h"
 
 // Parameter ids of the dynamics processor. The host sees ids 0 to 28 as its
 // parameter indices; 29 to 32 are internal.

@@ -1,16 +1,16 @@
-#include "effect/DynamicsEffect.h"
+#include "binding/DynamicsEffect.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "editor/DynamicsEditor.h"
-#include "effect/DynamicsParameterTable.h"
-#include "effect/HostSettings.h"
-#include "effect/ParameterFollowUps.h"
-#include "effect/ProcessingChain.h"
-#include "effect/ProcessingStream.h"
-#include "effect/ProgramBank.h"
+#include "model/DynamicsParameterTable.h"
+#include "model/HostSettings.h"
+#include "model/ParameterFollowUps.h"
+#include "model/ProcessingChain.h"
+#include "model/ProcessingStream.h"
+#include "model/ProgramBank.h"
 #include "shell/NumberText.h"
 #include "shell/Opcodes.h"
 
@@ -35,15 +35,20 @@ DynamicsEffect::DynamicsEffect(HostCallback hostCallback)
   setIdentifier(kUniqueId);
   setInputCount(2);
   setOutputCount(2);
+  // 0x08: a host with one channel may feed it; the mono result goes to both outputs.
   setFlagBit3(true);
+  // 0x10: hosts may call processOverwriting, which spares them clearing the outputs.
   setFlagBit4(true);
+  // 0x20: programs travel as chunks, since each holds a data block beside its
+  // values that no parameter the host sees can carry.
   setFlagBit5(true);
+  // 0x04: hosts ask for a meter level only when offered one; this effect's reads 0.
   setFlagBit2(true);
 }
 
-// The store goes before the editor (the base deletes the editor last), so the
-// editor's destructor must not use it.
+// The editor goes first: it points at the store and at this effect.
 DynamicsEffect::~DynamicsEffect() {
+  destroyEditor();
   delete bankMemory_;
   delete parameters_;
 }
@@ -65,10 +70,11 @@ bool DynamicsEffect::initialise() {
   return true;
 }
 
-DynamicsEditor* DynamicsEffect::dynamicsEditor() const { return static_cast<DynamicsEditor*>(editor_); }
+DynamicsEditor* DynamicsEffect::dynamicsEditor() const { return static_cast<DynamicsEditor*>(editor_.get()); }
 
 bool DynamicsEffect::createEditor() {
-  new DynamicsEditor(this, parameters_);  // registers itself as the editor
+  // The editor hands itself to the effect, its one owner, as it is made.
+  new DynamicsEditor(this, parameters_);
   return true;
 }
 
@@ -179,8 +185,8 @@ bool DynamicsEffect::wantsKeyboard() {
   return editor_ && dynamicsEditor()->isEditingText();
 }
 
-std::int32_t DynamicsEffect::defaultSlot113(std::int32_t index, XfpWord value, void* ptr, float opt) {
-  if (index != kEditorPictureRequest) return EffectBase::defaultSlot113(index, value, ptr, opt);
+std::int32_t DynamicsEffect::reserved50(std::int32_t index, XfpWord value, void* ptr, float opt) {
+  if (index != kEditorPictureRequest) return EffectBase::reserved50(index, value, ptr, opt);
   return editor_ && dynamicsEditor()->copyPicture(static_cast<std::uint32_t*>(ptr), std::int64_t(value)) ? 1 : 0;
 }
 

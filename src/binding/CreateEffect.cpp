@@ -1,5 +1,5 @@
 // The product library's effect.
-#include "effect/DynamicsEffect.h"
+#include "binding/DynamicsEffect.h"
 #include "shell/EffectFactory.h"
 
 EffectBase* createEffect(HostCallback hostCallback) {

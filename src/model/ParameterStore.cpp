@@ -1,4 +1,4 @@
-#include "effect/ParameterStore.h"
+#include "model/ParameterStore.h"
 
 #include <cmath>
 #include <cstring>
