@@ -19,6 +19,8 @@ class DisplayLink {
   // host's own window system (or none).
   virtual void windowCreated(WindowHandle window, WindowHandle parent, bool foreignParent,
                              const WindowDescription& description) = 0;
+  // The window's scale factor changed: its surface has the new device size.
+  virtual void windowScaled(WindowHandle window) = 0;
   // The window is about to be forgotten.
   virtual void windowDestroyed(WindowHandle window) = 0;
   // Drawing through a device context of the window has ended.

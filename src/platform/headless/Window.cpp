@@ -314,6 +314,7 @@ bool setWindowScale(WindowHandle window, double scale) {
   headless::attachWindowSurface(window, w->origin, w->width, w->height, scale);
   std::vector<WindowHandle> children = w->children;
   for (WindowHandle child : children) setWindowScale(child, scale);
+  if (headless::DisplayLink* link = headless::displayLink()) link->windowScaled(window);
   invalidateWindow(window, nullptr, true);
   return true;
 }

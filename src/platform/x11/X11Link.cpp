@@ -3,6 +3,7 @@
 // events of that window become the messages the toolkit already handles.
 // Everything else (other parents, no display) stays headless.
 
+#include <cmath>
 #include <time.h>
 
 #include <algorithm>
@@ -131,6 +132,11 @@ class X11Link : public headless::DisplayLink {
     realTime_.store(true, std::memory_order_relaxed);
   }
 
+  void windowScaled(WindowHandle window) override {
+    for (auto& s : shown_)
+      if (s->top() == window) s->rescale();
+  }
+
   std::uintptr_t windowId(WindowHandle window) {
     for (auto& s : shown_)
       if (s->top() == window) return s->window();
@@ -191,7 +197,8 @@ class X11Link : public headless::DisplayLink {
     Pointer p = queryPointer(*s);
     PixelPoint origin{0, 0};
     windowScreenOrigin(s->top(), origin);
-    position = {origin.x + p.x, origin.y + p.y};
+    const double scale = s->scale();
+    position = {origin.x + int(std::floor(p.x / scale)), origin.y + int(std::floor(p.y / scale))};
     return true;
   }
 
@@ -361,7 +368,9 @@ class X11Link : public headless::DisplayLink {
       windowScreenOrigin(s.top(), origin);
       const int distance = e.button == 4 ? kWheelNotch : -kWheelNotch;
       const WordParam word = WordParam(std::uint32_t(distance & 0xFFFF) << 16 | mouseKeysOf(e.state));
-      sendMessage(s.top(), kMessageMouseWheel, word, pointParam(origin.x + e.x, origin.y + e.y));
+      const double scale = s.scale();
+      const PixelPoint at{int(std::floor(e.x / scale)), int(std::floor(e.y / scale))};
+      sendMessage(s.top(), kMessageMouseWheel, word, pointParam(origin.x + at.x, origin.y + at.y));
       return;
     }
     const std::size_t index = buttonIndex(e.button);
