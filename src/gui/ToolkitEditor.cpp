@@ -104,6 +104,7 @@ bool ToolkitEditor::copyPicture(std::uint32_t* pixels, std::int64_t capacity) co
 bool ToolkitEditor::setScale(double scale) {
   if (!(scale >= 1.0 && scale <= 2.0)) return false;
   scale_ = scale;
+  scaleRequested_ = true;
   applyScale();
   return true;
 }
@@ -114,8 +115,15 @@ void ToolkitEditor::applyScale() {
   int width = 0;
   int height = 0;
   platform::windowSize(window, width, height);
+  // Without a factor of the host's the desktop's is followed.
+  const double wanted = scaleRequested_ ? scale_ : platform::desktopScale(window);
+  if (wanted == 1.0 && platform::windowScale(window) == 1.0) {
+    rect_.right = static_cast<std::int16_t>(width);
+    rect_.bottom = static_cast<std::int16_t>(height);
+    return;
+  }
   // A system that cannot scale the window shows it at its logical size.
-  if (!platform::setWindowScale(window, scale_)) platform::setWindowScale(window, 1.0);
+  if (!platform::setWindowScale(window, wanted)) platform::setWindowScale(window, 1.0);
   const double factor = platform::windowScale(window);
   rect_.left = 0;
   rect_.top = 0;

@@ -73,6 +73,7 @@ class ToolkitEditor : public EditorCore {
   EditorRect rect_{};
   RootFrame* frame_ = nullptr;
   double scale_ = 1.0;
+  bool scaleRequested_ = false;
   std::uint32_t lastPumpTime_;
   bool inPump_ = false;
 

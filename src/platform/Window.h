@@ -158,6 +158,9 @@ bool windowSize(WindowHandle window, int& width, int& height);
 // of them to be painted. False when the system cannot scale the window.
 bool setWindowScale(WindowHandle window, double scale);
 double windowScale(WindowHandle window);
+// The factor the user's desktop asks for on the window's screen, from 1 to 2;
+// 1 where it asks none.
+double desktopScale(WindowHandle window);
 
 // The style bits the window has; 0 for an unknown window.
 std::uint32_t windowStyle(WindowHandle window);

@@ -17,6 +17,7 @@
 #include "platform/x11/X11Connection.h"
 #include "shell/Opcodes.h"
 
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 
 namespace {
@@ -106,6 +107,76 @@ TEST_F(ScaledEditorWindow, AClickADragAWheelNotchAndTypingLandOnTheirControls) {
   // Nothing else moved: the ratio kept what the drag gave it.
   EXPECT_NE(parameter(kCRatio), ratio);
   EXPECT_TRUE(idleUntil([&] { return showsWhatItDrew(); })) << "the window does not show what the editor drew";
+}
+
+// Without a factor of the host's the editor follows the desktop's font
+// resolution, Xft.dpi among the server's resources, in quarter steps from 1 to 2.
+class DesktopScale : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = platform::x11::openDisplay();
+    ASSERT_NE(display_, nullptr) << "no X display: run the test through scripts/with-display";
+    resources_ = XInternAtom(display_, "RESOURCE_MANAGER", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, DefaultRootWindow(display_), resources_, 0, 1 << 16, False, XA_STRING, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+      had_ = true;
+      before_.assign(reinterpret_cast<char*>(data), count);
+      XFree(data);
+    }
+  }
+
+  // Every other test of the display must see the resources as they were.
+  void TearDown() override {
+    if (!display_) return;
+    if (had_)
+      setResources(before_);
+    else
+      XDeleteProperty(display_, DefaultRootWindow(display_), resources_);
+    XSync(display_, False);
+    XCloseDisplay(display_);
+  }
+
+  void setResources(const std::string& text) {
+    XChangeProperty(display_, DefaultRootWindow(display_), resources_, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+    XSync(display_, False);
+  }
+
+  Display* display_ = nullptr;
+  Atom resources_ = 0;
+  bool had_ = false;
+  std::string before_;
+};
+
+TEST_F(DesktopScale, TheEditorFollowsXftDpiUnlessTheHostAsksForAFactor) {
+  const struct {
+    const char* resources;
+    float requested;
+    int width, height;
+  } cases[] = {
+      {"Xft.antialias:\t1\nXft.dpi:\t192\n", 1.0f, 840, 836},
+      {"Xft.dpi: 144\n", 1.0f, 630, 627},
+      {"Xft.dpi:\t96\n", 1.0f, 420, 418},
+      {"Xft.dpi:\t400\n", 1.0f, 840, 836},
+      {"Xft.dpi:\t72\n", 1.0f, 420, 418},
+      {"Xft.rgba:\trgb\n", 1.0f, 420, 418},
+      // The host's factor wins over the desktop's.
+      {"Xft.dpi:\t192\n", 1.5f, 630, 627},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.resources);
+    setResources(c.resources);
+    Instance editor;
+    std::string message;
+    ASSERT_TRUE(editor.open(true, message, c.requested)) << message;
+    EXPECT_EQ(editor.width, c.width);
+    EXPECT_EQ(editor.height, c.height);
+  }
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ class DisplayLink {
   virtual void windowDrawn(WindowHandle window) = 0;
   virtual void focusMoved(WindowHandle window) = 0;
   virtual void cursorShown(CursorShape shape) = 0;
+  // The factor the display's desktop asks for the window, 1 to 2; false when
+  // it asks none.
+  virtual bool desktopScale(WindowHandle window, double& factor) = 0;
   // Each answers false to leave the question to the backend.
   virtual bool cursorPosition(PixelPoint& position) = 0;
   virtual bool keyDown(Key key, bool& down) = 0;

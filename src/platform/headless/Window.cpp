@@ -319,6 +319,13 @@ bool setWindowScale(WindowHandle window, double scale) {
   return true;
 }
 
+double desktopScale(WindowHandle window) {
+  double factor = 1.0;
+  if (headless::DisplayLink* link = headless::displayLink())
+    if (link->desktopScale(window, factor)) return factor;
+  return 1.0;
+}
+
 double windowScale(WindowHandle window) {
   WindowRecord* w = find(window);
   return w ? w->scale : 1.0;

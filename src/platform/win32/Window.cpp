@@ -87,6 +87,8 @@ bool setWindowScale(WindowHandle window, double scale) { return IsWindow(hwnd(wi
 
 double windowScale(WindowHandle) { return 1.0; }
 
+double desktopScale(WindowHandle) { return 1.0; }
+
 std::uint32_t windowStyle(WindowHandle window) { return std::uint32_t(GetWindowLongA(hwnd(window), GWL_STYLE)); }
 
 int windowText(WindowHandle window, char* buffer, int size) {

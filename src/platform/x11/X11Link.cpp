@@ -3,14 +3,16 @@
 // events of that window become the messages the toolkit already handles.
 // Everything else (other parents, no display) stays headless.
 
-#include <cmath>
 #include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Graphics.h"
@@ -135,6 +137,39 @@ class X11Link : public headless::DisplayLink {
   void windowScaled(WindowHandle window) override {
     for (auto& s : shown_)
       if (s->top() == window) s->rescale();
+  }
+
+  // The desktop's font resolution, Xft.dpi among the server's resources, over
+  // the 96 of a factor of 1; read afresh each time, as the desktop may change it.
+  bool desktopScale(WindowHandle window, double& factor) override {
+    ShownWindow* s = shownHolding(window);
+    Display* d = connection().display();
+    if (!s || !d) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom resources = XInternAtom(d, "RESOURCE_MANAGER", True);
+    if (resources == None ||
+        XGetWindowProperty(d, DefaultRootWindow(d), resources, 0, 1 << 16, False, XA_STRING, &type, &format, &count,
+                           &after, &data) != Success ||
+        !data)
+      return false;
+    const std::string text(reinterpret_cast<char*>(data), count);
+    XFree(data);
+    double dpi = 0.0;
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(at, end - at);
+      at = end + 1;
+      if (line.compare(0, 8, "Xft.dpi:") != 0) continue;
+      dpi = std::atof(line.c_str() + 8);
+    }
+    if (!(dpi > 0.0)) return false;
+    // Steps of a quarter, as the bitmaps' sets and the ones drawn down from them go.
+    factor = std::min(std::max(std::floor(dpi / 96.0 * 4.0 + 0.5) / 4.0, 1.0), 2.0);
+    return true;
   }
 
   std::uintptr_t windowId(WindowHandle window) {
