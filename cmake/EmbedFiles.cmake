@@ -1,17 +1,25 @@
 # cmake -DOUTPUT=file.cpp -DSYMBOL=name -P EmbedFiles.cmake FILE...
 # Writes a C++ source holding each file's bytes, with a table of
 #   { numeric id taken from the file name, data, size }.
+# An argument +N adds N to the ids of the files after it (the sets of the
+# bitmaps at other scale factors share the names of the set at 1).
 set(files "")
+set(offsets "")
+set(offset 0)
 math(EXPR last "${CMAKE_ARGC} - 1")
 foreach(i RANGE 0 ${last})
-  if(CMAKE_ARGV${i} MATCHES "\\.bmp$")
+  if(CMAKE_ARGV${i} MATCHES "^\\+([0-9]+)$")
+    set(offset ${CMAKE_MATCH_1})
+  elseif(CMAKE_ARGV${i} MATCHES "\\.bmp$")
     list(APPEND files "${CMAKE_ARGV${i}}")
+    list(APPEND offsets ${offset})
   endif()
 endforeach()
 set(text "// Made by cmake/EmbedFiles.cmake from the editor's bitmaps; do not edit.\n#include <cstddef>\n\nnamespace {\n")
 set(table "")
-foreach(f ${files})
-  get_filename_component(id ${f} NAME_WE)
+foreach(f offset IN ZIP_LISTS files offsets)
+  get_filename_component(name ${f} NAME_WE)
+  math(EXPR id "${name} + ${offset}")
   file(READ ${f} hex HEX)
   string(LENGTH "${hex}" length)
   math(EXPR size "${length} / 2")

@@ -186,6 +186,7 @@ bool DynamicsEffect::wantsKeyboard() {
 }
 
 std::int32_t DynamicsEffect::reserved50(std::int32_t index, XfpWord value, void* ptr, float opt) {
+  if (index == kEditorScaleRequest) return editor_ && dynamicsEditor()->setScale(opt) ? 1 : 0;
   if (index != kEditorPictureRequest) return EffectBase::reserved50(index, value, ptr, opt);
   return editor_ && dynamicsEditor()->copyPicture(static_cast<std::uint32_t*>(ptr), std::int64_t(value)) ? 1 : 0;
 }

@@ -600,6 +600,7 @@ std::int32_t DynamicsEditor::open(void* parentWindow) {
 
   frame_ = new (std::nothrow) RootFrame({0, 0, width, height}, parentWindow, this);
   if (!frame_) return 0;
+  applyScale();
   frame_->setBackdrop(gBackground);
   frame_->mapEditTargets([](const void*, std::int32_t tag) { return parameterOfTag(tag); }, nullptr);
 

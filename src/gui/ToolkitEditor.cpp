@@ -87,14 +87,48 @@ bool ToolkitEditor::copyPicture(std::uint32_t* pixels, std::int64_t capacity) co
   platform::WindowHandle window = frame_->window();
   int width = 0;
   int height = 0;
-  if (!platform::windowSize(window, width, height) || std::int64_t(width) * height > capacity) return false;
+  if (!platform::windowSize(window, width, height)) return false;
+  const double factor = platform::windowScale(window);
+  width = int(width * factor + 0.5);
+  height = int(height * factor + 0.5);
+  if (std::int64_t(width) * height > capacity) return false;
   platform::updateWindow(window);
   platform::DrawContext context = platform::windowDrawContext(window);
   if (!context) return false;
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) *pixels++ = platform::pixel(context, x, y) & 0xFFFFFF;
+    for (int x = 0; x < width; ++x) *pixels++ = platform::devicePixel(context, x, y) & 0xFFFFFF;
   platform::releaseWindowDrawContext(window, context);
   return true;
+}
+
+bool ToolkitEditor::setScale(double scale) {
+  if (!(scale >= 1.0 && scale <= 2.0)) return false;
+  scale_ = scale;
+  scaleRequested_ = true;
+  applyScale();
+  return true;
+}
+
+void ToolkitEditor::applyScale() {
+  if (!frame_ || !frame_->window()) return;
+  platform::WindowHandle window = frame_->window();
+  int width = 0;
+  int height = 0;
+  platform::windowSize(window, width, height);
+  // Without a factor of the host's the desktop's is followed.
+  const double wanted = scaleRequested_ ? scale_ : platform::desktopScale(window);
+  if (wanted == 1.0 && platform::windowScale(window) == 1.0) {
+    rect_.right = static_cast<std::int16_t>(width);
+    rect_.bottom = static_cast<std::int16_t>(height);
+    return;
+  }
+  // A system that cannot scale the window shows it at its logical size.
+  if (!platform::setWindowScale(window, wanted)) platform::setWindowScale(window, 1.0);
+  const double factor = platform::windowScale(window);
+  rect_.left = 0;
+  rect_.top = 0;
+  rect_.right = static_cast<std::int16_t>(width * factor + 0.5);
+  rect_.bottom = static_cast<std::int16_t>(height * factor + 0.5);
 }
 
 bool ToolkitEditor::isEditingText() const { return frame_ && frame_->editingView(); }

@@ -47,6 +47,10 @@ class ToolkitEditor : public EditorCore {
   // row from the top, into pixels; false without a window or when it needs
   // more than capacity pixels.
   bool copyPicture(std::uint32_t* pixels, std::int64_t capacity) const;
+  // The factor the window is drawn at (1 to 2); an open window takes it at
+  // once, and the editor's size is then in device pixels. False out of range.
+  bool setScale(double scale);
+  double scale() const { return scale_; }
 
  protected:
   // Indices at and above this are not kept for showing; nothing shows them.
@@ -63,8 +67,13 @@ class ToolkitEditor : public EditorCore {
   // Forgets every kept change: a window being built shows the store as it is.
   void dropDeferredParameters();
 
+  // Gives the frame's window the editor's factor and the rectangle its device size.
+  void applyScale();
+
   EditorRect rect_{};
   RootFrame* frame_ = nullptr;
+  double scale_ = 1.0;
+  bool scaleRequested_ = false;
   std::uint32_t lastPumpTime_;
   bool inPump_ = false;
 

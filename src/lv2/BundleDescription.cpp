@@ -28,6 +28,7 @@ constexpr char kPrefixes[] =
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
     "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
@@ -194,11 +195,13 @@ bool writePlugin(const std::string& directory, const ParameterStore& table) {
                lv2_uris::kInputGroup, lv2_uris::kOutputGroup, lv2_uris::kInputGroup);
   // The editor embeds itself in the host's window and is driven by its idle
   // calls; it finds the ports by symbol, grabs them during drags where the host
-  // can be told, and asks for its size, which the person cannot change.
+  // can be told, and asks for its size, which the person cannot change. It
+  // draws at the scale factor the host passes among its options.
   std::fprintf(out,
                "\n<%s>\n  a ui:X11UI ;\n"
                "  lv2:requiredFeature ui:parent , ui:portMap , ui:idleInterface ;\n"
-               "  lv2:optionalFeature ui:touch , ui:resize , ui:noUserResize ;\n"
+               "  lv2:optionalFeature ui:touch , ui:resize , ui:noUserResize , opts:options , urid:map ;\n"
+               "  opts:supportedOption ui:scaleFactor ;\n"
                "  lv2:extensionData ui:idleInterface .\n",
                lv2_uris::kUi);
   return std::fclose(out) == 0;

@@ -1,5 +1,9 @@
 #include "lv2ui/DynamicsUi.h"
 
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -58,7 +62,7 @@ DynamicsUi* DynamicsUi::create(LV2UI_Write_Function write, LV2UI_Controller cont
   if (!write || !parent || !ports || !widget) return nullptr;
   auto* ui = new DynamicsUi(write, controller);
   ui->touch_ = static_cast<const LV2UI_Touch*>(feature(features, LV2_UI__touch));
-  if (!ui->open(parent, *ports, widget)) {
+  if (!ui->open(parent, *ports, widget, scaleFactorOf(features))) {
     delete ui;
     return nullptr;
   }
@@ -70,7 +74,26 @@ DynamicsUi* DynamicsUi::create(LV2UI_Write_Function write, LV2UI_Controller cont
   return ui;
 }
 
-bool DynamicsUi::open(void* parent, const LV2UI_Port_Map& ports, LV2UI_Widget* widget) {
+// The host's scale factor among its options, limited to what the editor draws
+// at (1 to 2); 1 without one.
+float DynamicsUi::scaleFactorOf(const LV2_Feature* const* features) {
+  const auto* map = static_cast<const LV2_URID_Map*>(feature(features, LV2_URID__map));
+  const auto* options = static_cast<const LV2_Options_Option*>(feature(features, LV2_OPTIONS__options));
+  if (!map || !map->map || !options) return 1.0f;
+  const LV2_URID key = map->map(map->handle, LV2_UI__scaleFactor);
+  const LV2_URID floatType = map->map(map->handle, LV2_ATOM__Float);
+  for (; options->key != 0 || options->value; ++options) {
+    if (options->key != key || options->type != floatType || options->size != sizeof(float) || !options->value)
+      continue;
+    float factor = 1.0f;
+    std::memcpy(&factor, options->value, sizeof factor);
+    if (!(factor >= 1.0f)) return 1.0f;
+    return std::min(factor, 2.0f);
+  }
+  return 1.0f;
+}
+
+bool DynamicsUi::open(void* parent, const LV2UI_Port_Map& ports, LV2UI_Widget* widget, float scale) {
   effect_ = std::make_unique<DynamicsEffect>(&DynamicsUi::hostCallback);
   if (!effect_->initialise()) return false;
   EffectDescriptor* descriptor = effect_->descriptor();
@@ -86,6 +109,7 @@ bool DynamicsUi::open(void* parent, const LV2UI_Port_Map& ports, LV2UI_Widget* w
       inUsePorts_[port.parameter] = ports.port_index(ports.handle, port.symbol);
   }
   open_ = descriptor->dispatch(descriptor, kOpEditorOpen, 0, 0, parent, 0.0f) != 0;
+  if (open_ && scale != 1.0f) descriptor->dispatch(descriptor, kOpReserved50, kEditorScaleRequest, 0, nullptr, scale);
   auto* editor = static_cast<ToolkitEditor*>(effect_->editor());
   const std::uintptr_t window =
       open_ && editor && editor->frame() ? platform::x11::displayWindowId(editor->frame()->window()) : 0;

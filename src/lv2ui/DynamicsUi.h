@@ -40,7 +40,8 @@ class DynamicsUi {
 
  private:
   DynamicsUi(LV2UI_Write_Function write, LV2UI_Controller controller);
-  bool open(void* parent, const LV2UI_Port_Map& ports, LV2UI_Widget* widget);
+  bool open(void* parent, const LV2UI_Port_Map& ports, LV2UI_Widget* widget, float scale);
+  static float scaleFactorOf(const LV2_Feature* const* features);
   std::int32_t parameterOf(std::uint32_t port) const;
   // The release whose value in use the port carries, or -1.
   std::int32_t releaseInUseOf(std::uint32_t port) const;

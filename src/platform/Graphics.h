@@ -127,6 +127,8 @@ bool rectangle(DrawContext context, int left, int top, int right, int bottom);
 int drawText(DrawContext context, const char* text, int left, int top, int right, int bottom,
              unsigned format);
 ColorRef pixel(DrawContext context, int x, int y);
+// A pixel by its device coordinates, whatever the scale factor of the context.
+ColorRef devicePixel(DrawContext context, int x, int y);
 ColorRef setPixel(DrawContext context, int x, int y, ColorRef color);
 
 // Copies width × height from (sx, sy) of source to (x, y) of target. Colour to

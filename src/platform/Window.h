@@ -148,8 +148,19 @@ WindowHandle createWindow(const WindowDescription& description);
 bool destroyWindow(WindowHandle window);
 bool isWindow(WindowHandle window);
 WindowHandle parentWindow(WindowHandle window);
-// The client area's size.
+// The client area's size, in the window's logical pixels.
 bool windowSize(WindowHandle window, int& width, int& height);
+
+// The factor by which a window's logical pixels map to the device's: sizes,
+// mouse positions, update areas and drawing stay logical, a logical edge v
+// lying at device pixel floor(v * factor + 0.5). A window takes its parent's
+// factor when made; setting it sets it for the children too and leaves all
+// of them to be painted. False when the system cannot scale the window.
+bool setWindowScale(WindowHandle window, double scale);
+double windowScale(WindowHandle window);
+// The factor the user's desktop asks for on the window's screen, from 1 to 2;
+// 1 where it asks none.
+double desktopScale(WindowHandle window);
 
 // The style bits the window has; 0 for an unknown window.
 std::uint32_t windowStyle(WindowHandle window);

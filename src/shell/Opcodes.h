@@ -95,6 +95,11 @@ enum DispatchOpcode : std::int32_t {
 // it row by row from the top, each pixel as 0x00BBGGRR. The answer is 1, or 0
 // when no editor window is open or the buffer is smaller than the window.
 constexpr std::int32_t kEditorPictureRequest = 0x48447078;
+// The same slot with this code ("HDsc"): opt is the scale factor of the editor
+// (1 to 2; an open window takes it at once), and the editor's size (opcode 13)
+// and picture are then in device pixels. The answer is 1, or 0 for a factor
+// out of range.
+constexpr std::int32_t kEditorScaleRequest = 0x48447363;
 
 constexpr std::int32_t kIdentifyAnswer = 0x4E764566;  // "NvEf"
 constexpr std::int32_t kInterfaceVersion = 2200;

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include <algorithm>
 #include <cmath>
@@ -153,7 +156,8 @@ class Lv2Ui : public ::testing::Test {
   }
 
   // An editor given every feature it knows but those left out.
-  LV2UI_Handle instantiate(const std::vector<std::string>& leftOut, LV2UI_Widget* widget, bool hole = false) {
+  LV2UI_Handle instantiate(const std::vector<std::string>& leftOut, LV2UI_Widget* widget, bool hole = false,
+                           const std::vector<const LV2_Feature*>& extra = {}) {
     const LV2_Feature parent{LV2_UI__parent, platform::hostWindowHandle(window_)};
     const LV2_Feature portMap{LV2_UI__portMap, &portMap_};
     const LV2_Feature touch{LV2_UI__touch, &touch_};
@@ -166,6 +170,7 @@ class Lv2Ui : public ::testing::Test {
     if (hole) features.push_back(&nameless);
     for (const LV2_Feature* f : {&parent, &portMap, &touch, &resize, &idle})
       if (!contains(leftOut, f->URI)) features.push_back(f);
+    features.insert(features.end(), extra.begin(), extra.end());
     features.push_back(nullptr);
     return descriptor_->instantiate(descriptor_, HD_LV2_URI, ui_.bundle.c_str(), &Lv2Ui::write, this, widget,
                                     features.data());
@@ -250,6 +255,50 @@ TEST_F(Lv2Ui, TheEditorIsAChildOfTheHostsWindowAndAsksForItsSize) {
   if (children) XFree(children);
   XCloseDisplay(display);
   EXPECT_EQ(parent, ::Window(reinterpret_cast<std::uintptr_t>(platform::hostWindowHandle(window_))));
+}
+
+// A host that passes the scale factor 2 among its options gets the editor at
+// twice the size each way, asked for through the resize feature; one that
+// passes a factor beyond 2 gets it at 2, one below 1 at 1.
+TEST_F(Lv2Ui, TheEditorOpensAtTheHostsScaleFactor) {
+  descriptor_->cleanup(handle_);
+  handle_ = nullptr;
+  static std::vector<std::string> uris;
+  uris.clear();
+  LV2_URID_Map map{nullptr, [](LV2_URID_Map_Handle, const char* uri) {
+                     for (std::size_t i = 0; i < uris.size(); ++i)
+                       if (uris[i] == uri) return LV2_URID(i + 1);
+                     uris.emplace_back(uri);
+                     return LV2_URID(uris.size());
+                   }};
+  const struct {
+    float factor;
+    int width, height;
+  } cases[] = {{2.0f, 840, 836}, {3.0f, 840, 836}, {0.5f, 420, 418}, {1.5f, 630, 627}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.factor);
+    float factor = c.factor;
+    const LV2_Options_Option options[] = {
+        {LV2_OPTIONS_INSTANCE, 0, map.map(nullptr, LV2_UI__scaleFactor), sizeof(float), map.map(nullptr, LV2_ATOM__Float),
+         &factor},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    const LV2_Feature optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
+    const LV2_Feature mapFeature{LV2_URID__map, &map};
+    size_ = {0, 0};
+    LV2UI_Widget widget = nullptr;
+    LV2UI_Handle handle = instantiate({}, &widget, false, {&optionsFeature, &mapFeature});
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(size_, (std::pair<int, int>{c.width, c.height}));
+    Display* display = platform::x11::openDisplay();
+    ASSERT_NE(display, nullptr);
+    XWindowAttributes attributes{};
+    EXPECT_TRUE(XGetWindowAttributes(display, ::Window(reinterpret_cast<std::uintptr_t>(widget)), &attributes));
+    XCloseDisplay(display);
+    EXPECT_EQ(attributes.width, c.width);
+    EXPECT_EQ(attributes.height, c.height);
+    descriptor_->cleanup(handle);
+  }
+  EXPECT_TRUE(contains(ui_.optional, LV2_OPTIONS__options));
 }
 
 // What the description requires the editor cannot do without; what it lists as

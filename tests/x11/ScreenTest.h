@@ -64,7 +64,8 @@ struct Instance {
   int width = 0;
   int height = 0;
 
-  bool open(bool onScreen, std::string& error) {
+  // At a factor other than 1 the editor is asked to draw at it before its size is asked.
+  bool open(bool onScreen, std::string& error, float scale = 1.0f) {
     if (!host.load(HD_PLUGIN_LIBRARY, error)) return false;
     host.dispatch(kOpSetSampleRate, 0, 0, nullptr, 44100.0f);
     host.dispatch(kOpSetBlockSize, 0, 512);
@@ -74,6 +75,10 @@ struct Instance {
     if (!window) return false;
     if (host.dispatch(kOpEditorOpen, 0, 0, platform::hostWindowHandle(window)) == 0) {
       error = "the editor did not open";
+      return false;
+    }
+    if (scale != 1.0f && host.dispatch(kOpReserved50, kEditorScaleRequest, 0, nullptr, scale) != 1) {
+      error = "the editor does not draw at the factor";
       return false;
     }
     EditorRect* rect = nullptr;

@@ -1237,6 +1237,12 @@ def write_outputs(images):
     if F != 1:
         return
     lines = "\n".join('%d BITMAP "%d.bmp"' % (iid, iid) for iid in sorted(images))
+    # The sets at the other factors, drawn by runs with --factor, under ids of
+    # their own: the set at 1's plus 10000 for 1.5 and 20000 for 2.
+    lines += ("\n\n// The same bitmaps drawn at the scale factors 1.5 and 2: the ids plus 10000 and 20000.\n"
+              + "\n".join('%d BITMAP "%s/%d.bmp"' % (iid + offset, folder, iid)
+                          for offset, folder in ((10000, "150"), (20000, "200"))
+                          for iid in sorted(images)))
     with open(os.path.join(OUT_DIR, "resources.rc"), "w", newline="\n") as f:
         f.write(RC_TEMPLATE % lines)
 

@@ -55,6 +55,9 @@ class EditorJob {
     if (!window_) return false;
     editorOpen_ = host_.dispatch(kOpEditorOpen, 0, 0, platform::hostWindowHandle(window_)) != 0;
     if (!editorOpen_) return fail("the plug-in did not open its editor (opcode 14 answered 0)");
+    if (o_.scale != 1.0 &&
+        host_.dispatch(kOpReserved50, kEditorScaleRequest, 0, nullptr, static_cast<float>(o_.scale)) != 1)
+      return fail("the plug-in does not draw its editor at the factor " + std::to_string(o_.scale) + " (opcode 50)");
     EditorRect* rect = nullptr;
     if (host_.dispatch(kOpEditorGetRect, 0, 0, &rect) == 0 || !rect)
       return fail("the plug-in does not tell the size of its editor (opcode 13)");

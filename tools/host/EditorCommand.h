@@ -23,6 +23,9 @@ struct EditorOptions {
   // false. A picture then shows what the screen shows, where it can be read.
   bool window = false;
   bool untilClosed = false;
+  // The factor the editor is drawn at (1 to 2); its size and picture are then
+  // in device pixels.
+  double scale = 1.0;
 };
 
 struct EditorReport {

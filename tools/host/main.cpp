@@ -87,6 +87,8 @@ constexpr char kUsage[] =
     "                     with --window: close the window after N idle calls\n"
     "  --window           the window is on the screen, the idle calls come in real time,\n"
     "                     and --png, if given, writes what the screen shows at the end\n"
+    "  --scale F          draw the editor at the factor F (1 to 2; 1.5 and 2 have bitmaps\n"
+    "                     of their own), its window and picture F times as large\n"
     "  --silent           play nothing; by default the demo signal plays through the\n"
     "                     plug-in, 50 ms between idle calls, so that the meters move\n"
     "\n"
@@ -343,7 +345,7 @@ int editor(const std::vector<std::string>& args, const std::string& plugin) {
     } else if (a == "--window") {
       options.window = true;
     } else if (a == "--png" || a == "--plugin" || a == "--program" || a == "--load-chunk" || a == "--set" ||
-               a == "--load-bank" || a == "--preset" || a == "--ticks") {
+               a == "--load-bank" || a == "--preset" || a == "--ticks" || a == "--scale") {
       if (i + 1 >= args.size()) return misuse(a + " needs a value");
       const std::string& v = args[++i];
       if (a == "--png") {
@@ -359,6 +361,12 @@ int editor(const std::vector<std::string>& args, const std::string& plugin) {
         options.settings.loadBank = v;
       } else if (a == "--preset") {
         options.settings.presetName = v;
+      } else if (a == "--scale") {
+        char* end = nullptr;
+        const double f = std::strtod(v.c_str(), &end);
+        if (v.empty() || *end || !(f >= 1.0 && f <= 2.0))
+          return misuse("--scale needs a factor from 1 to 2, not '" + v + "'");
+        options.scale = f;
       } else if (a == "--ticks") {
         if (!parseInteger(v, 0, 100000, n)) return misuse("--ticks needs a count from 0 to 100000, not '" + v + "'");
         options.ticks = static_cast<std::int32_t>(n);

@@ -19,12 +19,17 @@ class DisplayLink {
   // host's own window system (or none).
   virtual void windowCreated(WindowHandle window, WindowHandle parent, bool foreignParent,
                              const WindowDescription& description) = 0;
+  // The window's scale factor changed: its surface has the new device size.
+  virtual void windowScaled(WindowHandle window) = 0;
   // The window is about to be forgotten.
   virtual void windowDestroyed(WindowHandle window) = 0;
   // Drawing through a device context of the window has ended.
   virtual void windowDrawn(WindowHandle window) = 0;
   virtual void focusMoved(WindowHandle window) = 0;
   virtual void cursorShown(CursorShape shape) = 0;
+  // The factor the display's desktop asks for the window, 1 to 2; false when
+  // it asks none.
+  virtual bool desktopScale(WindowHandle window, double& factor) = 0;
   // Each answers false to leave the question to the backend.
   virtual bool cursorPosition(PixelPoint& position) = 0;
   virtual bool keyDown(Key key, bool& down) = 0;

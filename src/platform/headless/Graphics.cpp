@@ -1,6 +1,7 @@
 #include "platform/Graphics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -14,9 +15,28 @@
 #include "platform/headless/HeadlessGraphics.h"
 #include "platform/headless/RasterFont.h"
 
-// Pixels: every bitmap holds one ColorRef per pixel; a monochrome bitmap holds
-// only black and white. Colour bitmaps keep colours exactly, as the system's
-// 32-bit bitmaps do.
+namespace platform {
+namespace {
+
+// The device pixels of a bitmap at one scale factor: one ColorRef per pixel, a
+// monochrome plane only black and white. Colour planes keep colours exactly, as
+// the system's 32-bit bitmaps do. A logical edge v lies at device pixel
+// floor(v * scale + 0.5); the key is the factor in thousandths.
+struct Plane {
+  int key = 1000;
+  double scale = 1.0;
+  int width = 0;
+  int height = 0;
+  bool monochrome = false;
+  std::vector<ColorRef> pixels;
+};
+
+}  // namespace
+}  // namespace platform
+
+// A bitmap has a logical size and a plane per scale factor it has been drawn
+// at; a device context draws on the plane of its own factor, made when first
+// needed (from the resource's own set of that factor where there is one).
 struct platform::DrawObjectRecord {
   ObjectKind kind = ObjectKind::kPen;
   bool stock = false;
@@ -33,7 +53,8 @@ struct platform::DrawObjectRecord {
   int width = 0;
   int height = 0;
   bool monochrome = false;
-  std::vector<ColorRef> pixels;
+  int resourceId = 0;
+  std::vector<std::unique_ptr<Plane>> planes;
 };
 
 struct platform::DrawContextRecord {
@@ -48,6 +69,7 @@ struct platform::DrawContextRecord {
   ColorRef textColor = 0x000000;
   int mapMode = kMapModeText;
   PixelPoint position{0, 0};
+  int scaleKey = 1000;
 };
 
 namespace platform {
@@ -93,14 +115,28 @@ DrawObjectRecord makeStockFont() {
   return font;
 }
 
-DrawObjectRecord makeStockBitmap(int width, int height, bool monochrome) {
+int device(int v, double scale) { return int(std::floor(v * scale + 0.5)); }
+
+std::unique_ptr<Plane> makePlane(int width, int height, bool monochrome, int key) {
+  auto plane = std::make_unique<Plane>();
+  plane->key = key;
+  plane->scale = key / 1000.0;
+  plane->width = device(width, plane->scale);
+  plane->height = device(height, plane->scale);
+  plane->monochrome = monochrome;
+  plane->pixels.assign(std::size_t(plane->width) * std::size_t(plane->height), 0);
+  return plane;
+}
+
+// Stock bitmaps and window surfaces have the one plane they are made with.
+DrawObjectRecord makeStockBitmap(int width, int height, bool monochrome, int key = 1000) {
   DrawObjectRecord bitmap;
   bitmap.kind = ObjectKind::kBitmap;
   bitmap.stock = true;
   bitmap.width = width;
   bitmap.height = height;
   bitmap.monochrome = monochrome;
-  bitmap.pixels.assign(std::size_t(width) * std::size_t(height), 0);
+  bitmap.planes.push_back(makePlane(width, height, monochrome, key));
   return bitmap;
 }
 
@@ -119,6 +155,7 @@ struct Resource {
   int width = 0;
   int height = 0;
   std::vector<ColorRef> pixels;
+  bool embedded = false;
 };
 
 // Handles, surfaces and resources are the process's, as a system's are: every
@@ -135,6 +172,22 @@ PixelPoint cursor{0, 0};
 std::set<Key> keysDown;
 
 using Lock = std::lock_guard<std::mutex>;
+
+// A bitmap resource's pixels, the library's own decoded once and kept.
+bool resourcePixels(int resourceId, int& width, int& height, std::vector<ColorRef>& pixels) {
+  Lock lock(tables);
+  auto it = resources.find(resourceId);
+  if (it == resources.end()) {
+    Resource resource;
+    if (!headless::embeddedBitmap(resourceId, resource.width, resource.height, resource.pixels)) return false;
+    resource.embedded = true;
+    it = resources.emplace(resourceId, std::move(resource)).first;
+  }
+  width = it->second.width;
+  height = it->second.height;
+  pixels = it->second.pixels;
+  return true;
+}
 
 DrawObjectRecord* screen() {
   Lock lock(tables);
@@ -160,12 +213,12 @@ void freeObject(DrawObjectRecord* object) {
   delete object;
 }
 
-DrawObjectRecord* newBitmap(int width, int height, bool monochrome) {
+DrawObjectRecord* newBitmap(int width, int height, bool monochrome, int key) {
   DrawObjectRecord* bitmap = newObject(ObjectKind::kBitmap);
   bitmap->width = width;
   bitmap->height = height;
   bitmap->monochrome = monochrome;
-  bitmap->pixels.assign(std::size_t(width) * std::size_t(height), 0);
+  bitmap->planes.push_back(makePlane(width, height, monochrome, key));
   return bitmap;
 }
 
@@ -232,18 +285,18 @@ ColorRef monochromeOf(ColorRef color) {
   return sum > 382 ? kWhite : 0;
 }
 
-void put(DrawObjectRecord& bitmap, int x, int y, ColorRef color) {
+void put(Plane& bitmap, int x, int y, ColorRef color) {
   if (x < 0 || y < 0 || x >= bitmap.width || y >= bitmap.height) return;
   bitmap.pixels[std::size_t(y) * std::size_t(bitmap.width) + std::size_t(x)] =
       bitmap.monochrome ? monochromeOf(color) : (color & 0xFFFFFF);
 }
 
-ColorRef get(const DrawObjectRecord& bitmap, int x, int y) {
+ColorRef get(const Plane& bitmap, int x, int y) {
   if (x < 0 || y < 0 || x >= bitmap.width || y >= bitmap.height) return kInvalidColor;
   return bitmap.pixels[std::size_t(y) * std::size_t(bitmap.width) + std::size_t(x)];
 }
 
-void fill(DrawObjectRecord& bitmap, int left, int top, int right, int bottom, ColorRef color) {
+void fillDevice(Plane& bitmap, int left, int top, int right, int bottom, ColorRef color) {
   left = std::max(left, 0);
   top = std::max(top, 0);
   right = std::min(right, bitmap.width);
@@ -252,6 +305,90 @@ void fill(DrawObjectRecord& bitmap, int left, int top, int right, int bottom, Co
     for (int x = left; x < right; ++x) put(bitmap, x, y, color);
 }
 
+// A logical area: its edges mapped to the plane's device pixels.
+void fill(Plane& bitmap, int left, int top, int right, int bottom, ColorRef color) {
+  if (bitmap.key == 1000) return fillDevice(bitmap, left, top, right, bottom, color);
+  fillDevice(bitmap, device(left, bitmap.scale), device(top, bitmap.scale), device(right, bitmap.scale),
+             device(bottom, bitmap.scale), color);
+}
+
+// One logical pixel: the block of device pixels it covers.
+void plot(Plane& bitmap, int x, int y, ColorRef color) {
+  if (bitmap.key == 1000) return put(bitmap, x, y, color);
+  fill(bitmap, x, y, x + 1, y + 1, color);
+}
+
+// The pixels of a plane at another factor: nearest when enlarging, and when
+// reducing the mean of the source pixels under each target pixel, so that a
+// larger set drawn down stays smooth.
+void resample(const Plane& from, Plane& to) {
+  const double ratio = from.scale / to.scale;
+  for (int y = 0; y < to.height; ++y)
+    for (int x = 0; x < to.width; ++x) {
+      ColorRef value = 0;
+      if (ratio <= 1.0 || from.monochrome) {
+        value = get(from, std::min(int((x + 0.5) * ratio), from.width - 1), std::min(int((y + 0.5) * ratio), from.height - 1));
+      } else {
+        int x0 = int(std::floor(x * ratio + 0.5)), x1 = std::max(x0 + 1, int(std::floor((x + 1) * ratio + 0.5)));
+        int y0 = int(std::floor(y * ratio + 0.5)), y1 = std::max(y0 + 1, int(std::floor((y + 1) * ratio + 0.5)));
+        unsigned sum[3] = {0, 0, 0};
+        unsigned count = 0;
+        for (int j = y0; j < y1 && j < from.height; ++j)
+          for (int i = x0; i < x1 && i < from.width; ++i) {
+            ColorRef c = get(from, i, j);
+            sum[0] += c & 0xFF;
+            sum[1] += c >> 8 & 0xFF;
+            sum[2] += c >> 16 & 0xFF;
+            ++count;
+          }
+        if (count)
+          value = colorRef(std::uint8_t((sum[0] + count / 2) / count), std::uint8_t((sum[1] + count / 2) / count),
+                           std::uint8_t((sum[2] + count / 2) / count));
+      }
+      put(to, x, y, value);
+    }
+}
+
+Plane* findPlane(DrawObjectRecord& bitmap, int key) {
+  for (auto& plane : bitmap.planes)
+    if (plane->key == key) return plane.get();
+  return nullptr;
+}
+
+bool resourcePixels(int resourceId, int& width, int& height, std::vector<ColorRef>& pixels);
+
+// The plane a context of the given factor draws on, made when first asked for:
+// from the resource's own set of that factor, else drawn down from the nearest
+// larger set, else from the plane at 1.
+Plane& planeOf(DrawObjectRecord& bitmap, int key) {
+  if (bitmap.stock || bitmap.planes.empty()) return *bitmap.planes.front();
+  if (Plane* plane = findPlane(bitmap, key)) return *plane;
+  auto plane = makePlane(bitmap.width, bitmap.height, bitmap.monochrome, key);
+  const Plane* source = bitmap.planes.front().get();
+  Plane loaded;
+  if (bitmap.resourceId) {
+    for (int setKey : headless::kScaledSetKeys) {
+      if (setKey < key) continue;
+      int w = 0, h = 0;
+      if (!resourcePixels(headless::scaledResourceId(bitmap.resourceId, setKey), w, h, loaded.pixels)) continue;
+      loaded.key = setKey;
+      loaded.scale = setKey / 1000.0;
+      loaded.width = w;
+      loaded.height = h;
+      source = &loaded;
+      break;
+    }
+  }
+  if (source->key == key && source->width == plane->width && source->height == plane->height)
+    plane->pixels = source->pixels;
+  else
+    resample(*source, *plane);
+  bitmap.planes.push_back(std::move(plane));
+  return *bitmap.planes.back();
+}
+
+Plane& surfaceOf(DrawContextRecord& context) { return planeOf(*context.bitmap, context.scaleKey); }
+
 // The pen's pattern position, kept across the segments of one drawing call.
 struct Dash {
   int step = 0;
@@ -259,18 +396,18 @@ struct Dash {
 
 void plotPenPixel(DrawContextRecord& context, int x, int y, Dash& dash) {
   DrawObjectRecord& pen = *context.pen;
-  DrawObjectRecord& target = *context.bitmap;
+  Plane& target = surfaceOf(context);
   if (pen.penStyle == PenStyle::kDotted && pen.penWidth <= 1) {
     bool on = dash.step % kDotPeriod < kDotOn;
     ++dash.step;
     if (on)
-      put(target, x, y, pen.color);
+      plot(target, x, y, pen.color);
     else if (context.backgroundMode == BackgroundMode::kOpaque)
-      put(target, x, y, context.backgroundColor);
+      plot(target, x, y, context.backgroundColor);
     return;
   }
   if (pen.penWidth <= 1) {
-    put(target, x, y, pen.color);
+    plot(target, x, y, pen.color);
     return;
   }
   // Wide pens are drawn as a round brush moved along the line, end point
@@ -281,7 +418,7 @@ void plotPenPixel(DrawContextRecord& context, int x, int y, Dash& dash) {
     for (int i = lo; i < lo + w; ++i) {
       double cx = i - lo - (w - 1) * 0.5;
       double cy = j - lo - (w - 1) * 0.5;
-      if (cx * cx + cy * cy <= w * w * 0.25 + 0.25) put(target, x + i, y + j, pen.color);
+      if (cx * cx + cy * cy <= w * w * 0.25 + 0.25) plot(target, x + i, y + j, pen.color);
     }
 }
 
@@ -338,7 +475,7 @@ struct Clip {
   bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
 };
 
-void drawGlyphs(DrawObjectRecord& target, const FontDescription& font, const char* text, int x, int y,
+void drawGlyphs(Plane& target, const FontDescription& font, const char* text, int x, int y,
                 ColorRef color, const Clip& clip) {
   int height = fontPixelHeight(font);
   int scale = glyphScale(height);
@@ -346,7 +483,7 @@ void drawGlyphs(DrawObjectRecord& target, const FontDescription& font, const cha
   int rows = kGlyphRows * scale;
   int top = y + (height - rows) / 2;
   auto plot = [&](int px, int py) {
-    if (clip.contains(px, py)) put(target, px, py, color);
+    if (clip.contains(px, py)) ::platform::plot(target, px, py, color);
   };
   for (const char* c = text; *c; ++c, x += advance) {
     const std::uint8_t* glyph = glyphRows(static_cast<unsigned char>(*c));
@@ -391,6 +528,7 @@ DrawContext windowDrawContext(WindowHandle window) {
   DrawContextRecord* context = newContext();
   context->window = window;
   context->bitmap = surface;
+  context->scaleKey = surface->planes.front()->key;
   return context;
 }
 
@@ -418,6 +556,8 @@ DrawContext createMemoryDrawContext(DrawContext compatibleWith) {
   DrawContextRecord* context = newContext();
   context->memory = true;
   context->bitmap = &stockDefaultBitmap;
+  // Bitmaps selected into it are drawn on at the factor of the context it is made for.
+  if (compatibleWith) context->scaleKey = compatibleWith->scaleKey;
   return context;
 }
 
@@ -557,7 +697,7 @@ bool rectangle(DrawContext context, int left, int top, int right, int bottom) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
   if (left == right || top == bottom) return true;
-  DrawObjectRecord& target = *context->bitmap;
+  Plane& target = surfaceOf(*context);
   if (context->pen->isNullPen) {
     fill(target, left, top, right - 1, bottom - 1, context->brush->color);
     return true;
@@ -589,11 +729,11 @@ int drawText(DrawContext context, const char* text, int left, int top, int right
   int y = top;
   if ((format & kTextVerticalCenter) && (format & kTextSingleLine)) y = top + (bottom - top - height) / 2;
   Clip clip{left, top, right, bottom};
-  DrawObjectRecord& target = *context->bitmap;
+  Plane& target = surfaceOf(*context);
   if (context->backgroundMode == BackgroundMode::kOpaque) {
     for (int py = y; py < y + height; ++py)
       for (int px = x; px < x + width; ++px)
-        if (clip.contains(px, py)) put(target, px, py, context->backgroundColor);
+        if (clip.contains(px, py)) plot(target, px, py, context->backgroundColor);
   }
   drawGlyphs(target, font, text, x, y, context->textColor, clip);
   return height;
@@ -601,29 +741,47 @@ int drawText(DrawContext context, const char* text, int left, int top, int right
 
 ColorRef pixel(DrawContext context, int x, int y) {
   if (!valid(context)) return kInvalidColor;
-  return get(*context->bitmap, x, y);
+  const Plane& plane = surfaceOf(*context);
+  return get(plane, device(x, plane.scale), device(y, plane.scale));
+}
+
+ColorRef devicePixel(DrawContext context, int x, int y) {
+  if (!valid(context)) return kInvalidColor;
+  return get(surfaceOf(*context), x, y);
 }
 
 ColorRef setPixel(DrawContext context, int x, int y, ColorRef color) {
   if (!valid(context)) return kInvalidColor;
-  put(*context->bitmap, x, y, color);
-  return get(*context->bitmap, x, y);
+  Plane& plane = surfaceOf(*context);
+  plot(plane, x, y, color);
+  return get(plane, device(x, plane.scale), device(y, plane.scale));
 }
 
 bool blockTransfer(DrawContext target, int x, int y, int width, int height, DrawContext source,
                    int sx, int sy, RasterOp op) {
   if (!valid(target) || !valid(source)) return false;
-  DrawObjectRecord& to = *target->bitmap;
-  const DrawObjectRecord& from = *source->bitmap;
+  Plane& to = surfaceOf(*target);
+  // The source is read at the target's factor: a bitmap resource gives its own set of it.
+  const Plane& from = planeOf(*source->bitmap, to.key);
+  const double ts = to.scale;
+  const double fs = from.scale;
+  const int tx0 = device(x, ts), ty0 = device(y, ts);
+  const int deviceWidth = device(x + width, ts) - tx0, deviceHeight = device(y + height, ts) - ty0;
+  const int fx0 = device(sx, fs), fy0 = device(sy, fs);
   // Read everything first: source and target may be the same bitmap.
   struct Move {
     int x, y;
     ColorRef value;
   };
   std::vector<Move> moves;
-  for (int j = 0; j < height; ++j) {
-    for (int i = 0; i < width; ++i) {
-      int fx = sx + i, fy = sy + j, tx = x + i, ty = y + j;
+  for (int j = 0; j < deviceHeight; ++j) {
+    for (int i = 0; i < deviceWidth; ++i) {
+      int tx = tx0 + i, ty = ty0 + j;
+      int fx = fx0 + i, fy = fy0 + j;
+      if (from.key != to.key) {
+        fx = int(std::floor(((tx + 0.5) / ts - x + sx) * fs));
+        fy = int(std::floor(((ty + 0.5) / ts - y + sy) * fs));
+      }
       // Parts of the block outside the source bitmap leave the target alone.
       if (fx < 0 || fy < 0 || fx >= from.width || fy >= from.height) continue;
       if (tx < 0 || ty < 0 || tx >= to.width || ty >= to.height) continue;
@@ -643,12 +801,12 @@ bool blockTransfer(DrawContext target, int x, int y, int width, int height, Draw
 DrawObject createCompatibleBitmap(DrawContext context, int width, int height) {
   if (!valid(context)) return nullptr;
   if (width <= 0 || height <= 0) return &stockDefaultBitmap;
-  return newBitmap(width, height, context->bitmap->monochrome);
+  return newBitmap(width, height, context->bitmap->monochrome, context->scaleKey);
 }
 
 DrawObject createMonochromeBitmap(int width, int height) {
   if (width <= 0 || height <= 0) return &stockDefaultBitmap;
-  return newBitmap(width, height, true);
+  return newBitmap(width, height, true, 1000);
 }
 
 bool bitmapSize(DrawObject bitmap, int& width, int& height) {
@@ -663,19 +821,32 @@ bool bitmapSize(DrawObject bitmap, int& width, int& height) {
 
 DrawObject loadBitmapResource(void* module, int resourceId) {
   if (!module) return nullptr;
-  Lock lock(tables);
-  auto it = resources.find(resourceId);
-  if (it == resources.end()) {
-    // The library's own bitmaps, built in as the DLL carries them.
-    Resource resource;
-    if (!headless::embeddedBitmap(resourceId, resource.width, resource.height, resource.pixels)) return nullptr;
-    it = resources.emplace(resourceId, std::move(resource)).first;
+  Resource resource;
+  bool embedded = false;
+  {
+    Lock lock(tables);
+    auto it = resources.find(resourceId);
+    if (it != resources.end()) {
+      resource = it->second;
+      embedded = it->second.embedded;
+    }
+  }
+  if (resource.pixels.empty()) {
+    if (!resourcePixels(resourceId, resource.width, resource.height, resource.pixels)) return nullptr;
+    embedded = true;
   }
   auto* bitmap = new DrawObjectRecord;
   bitmap->kind = ObjectKind::kBitmap;
-  bitmap->width = it->second.width;
-  bitmap->height = it->second.height;
-  bitmap->pixels = it->second.pixels;
+  bitmap->width = resource.width;
+  bitmap->height = resource.height;
+  // Only the library's own bitmaps have sets at other factors; one a test made has its pixels alone.
+  if (embedded) bitmap->resourceId = resourceId;
+  auto plane = std::make_unique<Plane>();
+  plane->width = resource.width;
+  plane->height = resource.height;
+  plane->pixels = std::move(resource.pixels);
+  bitmap->planes.push_back(std::move(plane));
+  Lock lock(tables);
   liveObjects.insert(bitmap);
   return bitmap;
 }
@@ -713,11 +884,11 @@ void removeBitmapResources() {
   resources.clear();
 }
 
-void attachWindowSurface(WindowHandle window, PixelPoint origin, int width, int height) {
+void attachWindowSurface(WindowHandle window, PixelPoint origin, int width, int height, double scale) {
   if (!window) return;
   auto surface = std::make_unique<WindowSurface>();
   surface->origin = origin;
-  surface->surface = makeStockBitmap(width, height, false);
+  surface->surface = makeStockBitmap(width, height, false, scaleKeyOf(scale));
   Lock lock(tables);
   windowSurfaces[window] = std::move(surface);
 }
@@ -734,16 +905,17 @@ void detachWindowSurface(WindowHandle window) {
 const ColorRef* windowPixels(WindowHandle window, int& width, int& height) {
   Lock lock(tables);
   auto it = windowSurfaces.find(window);
-  width = it == windowSurfaces.end() ? 0 : it->second->surface.width;
-  height = it == windowSurfaces.end() ? 0 : it->second->surface.height;
-  return it == windowSurfaces.end() ? nullptr : it->second->surface.pixels.data();
+  const Plane* plane = it == windowSurfaces.end() ? nullptr : it->second->surface.planes.front().get();
+  width = plane ? plane->width : 0;
+  height = plane ? plane->height : 0;
+  return plane ? plane->pixels.data() : nullptr;
 }
 
 ColorRef windowPixel(WindowHandle window, int x, int y) {
   Lock lock(tables);
   auto it = windowSurfaces.find(window);
   if (it == windowSurfaces.end()) return kInvalidColor;
-  return get(it->second->surface, x, y);
+  return get(*it->second->surface.planes.front(), x, y);
 }
 
 void setCursorScreenPosition(PixelPoint position) {
@@ -766,7 +938,7 @@ void releaseAllKeys() {
 
 ColorRef bitmapPixel(DrawObject bitmap, int x, int y) {
   if (!known(bitmap) || bitmap->kind != ObjectKind::kBitmap) return kInvalidColor;
-  return get(*bitmap, x, y);
+  return get(*bitmap->planes.front(), x, y);
 }
 
 bool isMonochrome(DrawObject bitmap) { return known(bitmap) && bitmap->monochrome; }

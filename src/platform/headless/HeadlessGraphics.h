@@ -14,19 +14,22 @@ void registerBitmapResource(int resourceId, int width, int height, const ColorRe
 void removeBitmapResources();
 
 // Gives a window a colour surface of its own, placed at origin on the screen;
-// window device contexts of it draw there. Detaching forgets the surface.
-void attachWindowSurface(WindowHandle window, PixelPoint origin, int width, int height);
+// window device contexts of it draw there, mapping the window's logical size
+// and everything drawn by the scale factor. Detaching forgets the surface.
+void attachWindowSurface(WindowHandle window, PixelPoint origin, int width, int height, double scale = 1.0);
 void detachWindowSurface(WindowHandle window);
-// kInvalidColor outside the surface or for an unknown window.
+// In device pixels; kInvalidColor outside the surface or for an unknown window.
 ColorRef windowPixel(WindowHandle window, int x, int y);
-// All of a window's surface, row by row from the top; null for an unknown window.
+// All of a window's surface in device pixels, row by row from the top; null for
+// an unknown window.
 const ColorRef* windowPixels(WindowHandle window, int& width, int& height);
 
 void setCursorScreenPosition(PixelPoint position);
 void setKeyDown(Key key, bool down);
 void releaseAllKeys();
 
-// A pixel of a bitmap, wherever it is selected; kInvalidColor outside it.
+// A pixel of a bitmap as first made (at its own factor), wherever it is
+// selected; kInvalidColor outside it.
 ColorRef bitmapPixel(DrawObject bitmap, int x, int y);
 bool isMonochrome(DrawObject bitmap);
 

@@ -16,7 +16,8 @@ namespace headless {
 
 enum class MouseButton { kLeft, kRight, kMiddle };
 
-// Each moves the cursor to point (window coordinates), sets the button and the
+// Each moves the cursor to point (window coordinates in device pixels, which
+// the messages carry in the window's logical ones), sets the button and the
 // shift and control keys as a real press or release leaves them, and sends the
 // window the message with keyState (kMouseKey bits; a press adds its button's
 // bit, a release takes it away). Answers the window procedure's result.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -58,6 +59,7 @@ struct WindowRecord {
   PixelRect update{0, 0, 0, 0};
   bool erasePending = false;
   bool destroying = false;
+  double scale = 1.0;
 };
 
 MessageResult PLATFORM_WINDOW_CALL staticProcedure(WindowHandle window, MessageId message, WordParam w,
@@ -268,10 +270,11 @@ WindowHandle createWindow(const WindowDescription& description) {
   w.height = std::max(description.height, 0);
   w.style = description.style;
   w.title = description.title ? description.title : "";
+  if (parent) w.scale = parent->scale;
   windows[handle] = w;
   if (parent) parent->children.push_back(handle);
   lock.unlock();
-  headless::attachWindowSurface(handle, w.origin, w.width, w.height);
+  headless::attachWindowSurface(handle, w.origin, w.width, w.height, w.scale);
   if (headless::DisplayLink* link = headless::displayLink())
     link->windowCreated(handle, description.parent, !parent, description);
   if (sendMessage(handle, kMessageCreate, 0, 0) == -1) {
@@ -301,6 +304,31 @@ bool windowSize(WindowHandle window, int& width, int& height) {
   width = w ? w->width : 0;
   height = w ? w->height : 0;
   return w != nullptr;
+}
+
+bool setWindowScale(WindowHandle window, double scale) {
+  if (!(scale >= 0.5 && scale <= 4.0)) return false;
+  WindowRecord* w = find(window);
+  if (!w) return false;
+  w->scale = scale;
+  headless::attachWindowSurface(window, w->origin, w->width, w->height, scale);
+  std::vector<WindowHandle> children = w->children;
+  for (WindowHandle child : children) setWindowScale(child, scale);
+  if (headless::DisplayLink* link = headless::displayLink()) link->windowScaled(window);
+  invalidateWindow(window, nullptr, true);
+  return true;
+}
+
+double desktopScale(WindowHandle window) {
+  double factor = 1.0;
+  if (headless::DisplayLink* link = headless::displayLink())
+    if (link->desktopScale(window, factor)) return factor;
+  return 1.0;
+}
+
+double windowScale(WindowHandle window) {
+  WindowRecord* w = find(window);
+  return w ? w->scale : 1.0;
 }
 
 std::uint32_t windowStyle(WindowHandle window) {
@@ -536,6 +564,13 @@ MessageId releaseOf(MouseButton button) {
   return kMessageLeftButtonUp;
 }
 
+// The input comes in the window's device pixels; its messages carry logical ones.
+PixelPoint logicalPoint(WindowHandle window, PixelPoint point) {
+  WindowRecord* w = find(window);
+  if (!w || w->scale == 1.0) return point;
+  return {int(std::floor(point.x / w->scale)), int(std::floor(point.y / w->scale))};
+}
+
 PixelPoint placeCursor(WindowHandle window, PixelPoint point, std::uint32_t keyState) {
   WindowRecord* w = find(window);
   PixelPoint screen = w ? PixelPoint{w->origin.x + point.x, w->origin.y + point.y} : point;
@@ -551,18 +586,21 @@ PixelPoint placeCursor(WindowHandle window, PixelPoint point, std::uint32_t keyS
 }  // namespace
 
 MessageResult pressMouse(WindowHandle window, PixelPoint point, MouseButton button, std::uint32_t keyState) {
+  point = logicalPoint(window, point);
   keyState |= keyBitOf(button);
   placeCursor(window, point, keyState);
   return sendMessage(window, pressOf(button), keyState, pointParam(point.x, point.y));
 }
 
 MessageResult moveMouse(WindowHandle window, PixelPoint point, std::uint32_t keyState) {
+  point = logicalPoint(window, point);
   placeCursor(window, point, keyState);
   return sendMessage(window, kMessageMouseMove, keyState, pointParam(point.x, point.y));
 }
 
 MessageResult releaseMouse(WindowHandle window, PixelPoint point, MouseButton button,
                            std::uint32_t keyState) {
+  point = logicalPoint(window, point);
   keyState &= ~keyBitOf(button);
   placeCursor(window, point, keyState);
   setKeyDown(keyOf(button), false);
@@ -570,6 +608,7 @@ MessageResult releaseMouse(WindowHandle window, PixelPoint point, MouseButton bu
 }
 
 MessageResult tapMouse(WindowHandle window, PixelPoint point, std::uint32_t keyState) {
+  point = logicalPoint(window, point);
   keyState &= ~kMouseKeyLeft;
   placeCursor(window, point, keyState);
   MessageResult result =
@@ -579,6 +618,7 @@ MessageResult tapMouse(WindowHandle window, PixelPoint point, std::uint32_t keyS
 }
 
 MessageResult turnWheel(WindowHandle window, PixelPoint point, int distance, std::uint32_t keyState) {
+  point = logicalPoint(window, point);
   PixelPoint screen = placeCursor(window, point, keyState);
   WordParam word = WordParam(std::uint32_t(distance & 0xFFFF) << 16 | (keyState & 0xFFFF));
   return sendMessage(window, kMessageMouseWheel, word, pointParam(screen.x, screen.y));

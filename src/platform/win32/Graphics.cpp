@@ -174,6 +174,8 @@ int drawText(DrawContext context, const char* text, int left, int top, int right
 
 ColorRef pixel(DrawContext context, int x, int y) { return GetPixel(dc(context), x, y); }
 
+ColorRef devicePixel(DrawContext context, int x, int y) { return GetPixel(dc(context), x, y); }
+
 ColorRef setPixel(DrawContext context, int x, int y, ColorRef color) {
   return SetPixel(dc(context), x, y, color);
 }

@@ -82,6 +82,13 @@ bool windowSize(WindowHandle window, int& width, int& height) {
   return ok;
 }
 
+// The system's windows are drawn at their device pixels, one to one.
+bool setWindowScale(WindowHandle window, double scale) { return IsWindow(hwnd(window)) && scale == 1.0; }
+
+double windowScale(WindowHandle) { return 1.0; }
+
+double desktopScale(WindowHandle) { return 1.0; }
+
 std::uint32_t windowStyle(WindowHandle window) { return std::uint32_t(GetWindowLongA(hwnd(window), GWL_STYLE)); }
 
 int windowText(WindowHandle window, char* buffer, int size) {

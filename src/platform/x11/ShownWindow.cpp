@@ -4,6 +4,7 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/headless/HeadlessGraphics.h"
@@ -60,6 +61,8 @@ ShownWindow::ShownWindow(Display* display, WindowHandle top, ::Window parent, in
   XGCValues values{};
   values.graphics_exposures = False;
   gc_ = XCreateGC(display_, window_, GCGraphicsExposures, &values);
+  visual_ = visual;
+  depth_ = parentAttributes.depth;
   if (!createImage(visual, parentAttributes.depth)) {
     XDestroyWindow(display_, window_);
     window_ = 0;
@@ -133,6 +136,34 @@ ShownWindow::~ShownWindow() {
   }
 }
 
+void ShownWindow::rescale() {
+  if (!window_ || gone_) return;
+  int width = 0;
+  int height = 0;
+  if (!windowSize(top_, width, height)) return;
+  scale_ = windowScale(top_);
+  width_ = std::max(int(width * scale_ + 0.5), 1);
+  height_ = std::max(int(height * scale_ + 0.5), 1);
+  X11Connection& c = connection();
+  c.beginTrap();
+  if (shared_) XShmDetach(display_, &segment_);
+  c.endTrap();
+  if (image_) {
+    if (shared_) {
+      shmdt(segment_.shmaddr);
+      image_->data = nullptr;
+    }
+    XDestroyImage(image_);
+    image_ = nullptr;
+  }
+  shared_ = false;
+  segment_ = XShmSegmentInfo{};
+  XResizeWindow(display_, window_, unsigned(width_), unsigned(height_));
+  if (!createImage(visual_, depth_)) return;
+  composed_.assign(std::size_t(width_) * std::size_t(height_), 0);
+  sent_.assign(composed_.size(), kNothingSent);
+}
+
 void ShownWindow::addChild(WindowHandle child, WindowHandle parent, int x, int y) {
   children_.push_back({child, parent, x, y});
 }
@@ -165,6 +196,7 @@ bool ShownWindow::offsetOf(WindowHandle window, PixelPoint& offset) const {
 }
 
 WindowHandle ShownWindow::windowAt(PixelPoint& point) const {
+  if (scale_ != 1.0) point = {int(std::floor(point.x / scale_)), int(std::floor(point.y / scale_))};
   // Children are painted in the order they were made, so the last one is on top.
   for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
     PixelPoint offset;
@@ -203,6 +235,7 @@ void ShownWindow::compose() {
   for (const Child& c : children_) {
     PixelPoint offset;
     if (!offsetOf(c.window, offset)) continue;
+    offset = {int(std::floor(offset.x * scale_ + 0.5)), int(std::floor(offset.y * scale_ + 0.5))};
     const ColorRef* child = headless::windowPixels(c.window, width, height);
     if (!child) continue;
     for (int y = 0; y < height; ++y) {

@@ -42,6 +42,11 @@ class ShownWindow {
   void paintWaiting();
   void flush();
   void expose(int x, int y, int width, int height);
+  // The top window's scale factor changed: the X window and its image take
+  // the new device size. Positions of events are device pixels, mapped to
+  // the windows' logical ones.
+  void rescale();
+  double scale() const { return scale_; }
   // The server destroyed the window (with the host's); nothing is sent any more.
   void forget() { gone_ = true; }
 
@@ -70,6 +75,9 @@ class ShownWindow {
   bool gone_ = false;
   int width_;
   int height_;
+  double scale_ = 1.0;
+  Visual* visual_ = nullptr;
+  int depth_ = 0;
   int redShift_ = 16;
   int greenShift_ = 8;
   int blueShift_ = 0;

@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Graphics.h"
@@ -131,6 +134,44 @@ class X11Link : public headless::DisplayLink {
     realTime_.store(true, std::memory_order_relaxed);
   }
 
+  void windowScaled(WindowHandle window) override {
+    for (auto& s : shown_)
+      if (s->top() == window) s->rescale();
+  }
+
+  // The desktop's font resolution, Xft.dpi among the server's resources, over
+  // the 96 of a factor of 1; read afresh each time, as the desktop may change it.
+  bool desktopScale(WindowHandle window, double& factor) override {
+    ShownWindow* s = shownHolding(window);
+    Display* d = connection().display();
+    if (!s || !d) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom resources = XInternAtom(d, "RESOURCE_MANAGER", True);
+    if (resources == None ||
+        XGetWindowProperty(d, DefaultRootWindow(d), resources, 0, 1 << 16, False, XA_STRING, &type, &format, &count,
+                           &after, &data) != Success ||
+        !data)
+      return false;
+    const std::string text(reinterpret_cast<char*>(data), count);
+    XFree(data);
+    double dpi = 0.0;
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(at, end - at);
+      at = end + 1;
+      if (line.compare(0, 8, "Xft.dpi:") != 0) continue;
+      dpi = std::atof(line.c_str() + 8);
+    }
+    if (!(dpi > 0.0)) return false;
+    // Steps of a quarter, as the bitmaps' sets and the ones drawn down from them go.
+    factor = std::min(std::max(std::floor(dpi / 96.0 * 4.0 + 0.5) / 4.0, 1.0), 2.0);
+    return true;
+  }
+
   std::uintptr_t windowId(WindowHandle window) {
     for (auto& s : shown_)
       if (s->top() == window) return s->window();
@@ -191,7 +232,8 @@ class X11Link : public headless::DisplayLink {
     Pointer p = queryPointer(*s);
     PixelPoint origin{0, 0};
     windowScreenOrigin(s->top(), origin);
-    position = {origin.x + p.x, origin.y + p.y};
+    const double scale = s->scale();
+    position = {origin.x + int(std::floor(p.x / scale)), origin.y + int(std::floor(p.y / scale))};
     return true;
   }
 
@@ -361,7 +403,9 @@ class X11Link : public headless::DisplayLink {
       windowScreenOrigin(s.top(), origin);
       const int distance = e.button == 4 ? kWheelNotch : -kWheelNotch;
       const WordParam word = WordParam(std::uint32_t(distance & 0xFFFF) << 16 | mouseKeysOf(e.state));
-      sendMessage(s.top(), kMessageMouseWheel, word, pointParam(origin.x + e.x, origin.y + e.y));
+      const double scale = s.scale();
+      const PixelPoint at{int(std::floor(e.x / scale)), int(std::floor(e.y / scale))};
+      sendMessage(s.top(), kMessageMouseWheel, word, pointParam(origin.x + at.x, origin.y + at.y));
       return;
     }
     const std::size_t index = buttonIndex(e.button);
