@@ -5,13 +5,41 @@
 
 #include "dsp/BlockOps.h"
 
+#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define HD_WIDE_COPY_IN 1
+#endif
+
 namespace dsp {
+
+#if defined(HD_WIDE_COPY_IN)
+namespace {
+
+// copyDroppingWild eight samples at a time in 256-bit registers, the rest
+// four or one at a time: each lane does the same comparison and mask, so the
+// bits are the same. The loop keeps its few values in registers; nothing of
+// 256 bits goes to the stack, whose alignment the 32-bit Windows convention
+// does not promise.
+__attribute__((target("avx"))) void copyDroppingWildWide(const float* x, float* y, int frames, float bound) {
+  int i = 0;
+  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+  const __m256 limit = _mm256_set1_ps(bound);
+  for (; i + 8 <= frames; i += 8) {
+    const __m256 v = _mm256_loadu_ps(x + i);
+    _mm256_storeu_ps(y + i, _mm256_and_ps(v, _mm256_cmp_ps(_mm256_and_ps(v, magnitude), limit, _CMP_LE_OS)));
+  }
+  copyDroppingWild(x + i, y + i, frames - i, bound);
+}
+
+}  // namespace
+#endif
 
 BlockAdapter::BlockAdapter(std::int32_t inputCount, std::int32_t outputCount, std::int32_t blockSize)
     : inputCount_(inputCount),
       outputCount_(outputCount == -1 ? inputCount : outputCount),
       sameCount_(outputCount == -1 || outputCount == inputCount),
-      blockSize_(blockSize) {
+      blockSize_(blockSize),
+      wide_(hasVex()) {
   // The stages always write inputCount channels, so there are output blocks for
   // the larger of the two counts; the host sees only outputCount of them, and
   // those above inputCount stay silent.
@@ -42,10 +70,17 @@ void BlockAdapter::clear() {
 void BlockAdapter::processBlock(float* const*, float* const*) {}
 
 void BlockAdapter::copyIn(float* to, const float* from, std::int32_t n) const {
-  if (wildBound_ > 0.0f)
+  if (wildBound_ > 0.0f) {
+#if defined(HD_WIDE_COPY_IN)
+    if (wide_) {
+      copyDroppingWildWide(from, to, n, wildBound_);
+      return;
+    }
+#endif
     copyDroppingWild(from, to, n, wildBound_);
-  else
+  } else {
     std::memcpy(to, from, static_cast<std::size_t>(n) * sizeof(float));
+  }
 }
 
 // Copies n frames of the host's inputs into the internal blocks at the fill

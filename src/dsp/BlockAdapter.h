@@ -56,6 +56,8 @@ class BlockAdapter {
   std::int32_t fillPosition_ = 0;
   // Not above 0: the inputs are copied as they are.
   float wildBound_ = 0.0f;
+  // Whether the processor takes eight samples at once for the copy-in.
+  bool wide_ = false;
   std::vector<float> storage_;
   std::vector<float*> inputBlocks_;
   std::vector<float*> outputBlocks_;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "dsp/BlockAdapter.h"
@@ -84,6 +88,53 @@ TEST(BlockAdapter, ZeroFramesDoNothing) {
   adapter.transfer(none, none, 0);
   EXPECT_EQ(adapter.blocks, 0);
   EXPECT_EQ(adapter.fillPosition(), 0);
+}
+
+// Copies each internal block out as it came in, with wild inputs dropped.
+class Dropping : public PassThrough {
+ public:
+  explicit Dropping(float bound) : PassThrough(2, 2) { dropWildInputs(bound); }
+  void processBlock(float* const* in, float* const* out) override {
+    for (int c = 0; c < inputCount(); ++c) std::memcpy(out[c], in[c], sizeof(float) * blockSize());
+  }
+};
+
+std::uint32_t bits(float x) {
+  std::uint32_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+// Every kind of sample at every place in a run of eight and in the short tails
+// of odd host blocks: kept with its bits when its magnitude is at most the
+// bound, +0 otherwise.
+TEST(BlockAdapter, DroppedWildInputsAreZeroAndTheRestKeepTheirBits) {
+  const float bound = 2.0f;
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float kinds[] = {0.5f, -0.0f, bound, -bound, std::nextafter(bound, inf), -std::nextafter(bound, inf),
+                         inf, -inf, nan, -nan, std::numeric_limits<float>::denorm_min(), 1e30f, -1.5f};
+  const int kindCount = static_cast<int>(sizeof kinds / sizeof kinds[0]);
+  for (int hostBlock : {1, 7, 13, 512}) {
+    Dropping adapter(bound);
+    const long total = 2048;
+    std::vector<std::vector<float>> in(2, std::vector<float>(hostBlock)), out = in;
+    float* ip[2] = {in[0].data(), in[1].data()};
+    float* op[2] = {out[0].data(), out[1].data()};
+    for (long start = 0; start < total; start += hostBlock) {
+      for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < hostBlock; ++i) in[c][i] = kinds[(start + i + 5 * c) % kindCount];
+      adapter.transfer(ip, op, hostBlock);
+      for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < hostBlock; ++i) {
+          const long n = start + i - 512;
+          if (n < 0) continue;
+          const float x = kinds[(n + 5 * c) % kindCount];
+          const float expected = std::fabs(x) <= bound ? x : 0.0f;
+          ASSERT_EQ(bits(out[c][i]), bits(expected)) << "block " << hostBlock << " channel " << c << " frame " << n;
+        }
+    }
+  }
 }
 
 }  // namespace
