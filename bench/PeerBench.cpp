@@ -24,27 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "Programme.h"
+
 namespace {
 
-constexpr double kRate = 44100.0;
-constexpr double kPi = 3.14159265358979323846;
-constexpr int kChannels = 2;
+using bench::kChannels;
+using bench::kFramesPerRun;
+using bench::kRate;
+using bench::programme;
 constexpr int kBlock = 512;
-constexpr int kFramesPerRun = 1 << 18;
-
-// The material of plugin_bench: two detuned partials with a slow swell and a
-// high one.
-std::vector<std::vector<float>> programme(int frames) {
-  std::vector<std::vector<float>> x(kChannels, std::vector<float>(static_cast<std::size_t>(frames)));
-  for (int c = 0; c < kChannels; ++c)
-    for (int i = 0; i < frames; ++i) {
-      const double t = i / kRate;
-      x[c][i] = static_cast<float>(0.9 * std::sin(2 * kPi * (220.0 + 3 * c) * t) *
-                                       (0.6 + 0.4 * std::sin(2 * kPi * 3.0 * t)) +
-                                   0.3 * std::sin(2 * kPi * 3520.0 * t));
-    }
-  return x;
-}
 
 // One plug-in of a LADSPA library, instantiated, with its control ports set by
 // name and its audio ports connected to two inputs and two outputs in order.
