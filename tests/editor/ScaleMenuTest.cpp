@@ -19,7 +19,13 @@
 #include "platform/Window.h"
 #include "shell/Opcodes.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/HostWindow.h"
+#else
 #include "platform/headless/HeadlessWindow.h"
 #endif
 
@@ -256,5 +262,35 @@ TEST_F(ScaleMenuTest, AMissingUnreadableOrCorruptFileIsIgnored) {
   reopen();
   EXPECT_EQ(editorSize(), std::make_pair(420, 418));
 }
+
+#ifdef _WIN32
+// The system's own menu, driven by the keyboard through the system's input
+// once it shows: three steps down and Enter pick "200 %".
+TEST_F(ScaleMenuTest, TheSystemsMenuIsShownAndWhatThePersonPicksIsRemembered) {
+  openEditor();
+  pumpPaints();
+  constexpr int kKeyDown = 0x28;
+  const int before = pt::offeredMenuCount();
+  std::atomic<bool> sent{false};
+  std::thread person([&] {
+    for (int i = 0; i < 300 && pt::offeredMenuCount() == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Time for the menu to take the keyboard.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 3; ++i) {
+      platform::sendKey(kKeyDown);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    platform::sendKey(int(platform::kKeyReturn));
+    sent = true;
+  });
+  platform::sendMessage(editor->frame()->window(), platform::kMessageRightButtonDown, platform::kMouseKeyRight,
+                        platform::pointParam(5, 5));
+  person.join();
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(pt::offeredMenuCount(), before + 1);
+  EXPECT_NE(fileText(settingsFile()).find("scale=200\n"), std::string::npos) << fileText(settingsFile());
+}
+#endif
 
 }  // namespace
