@@ -24,8 +24,24 @@ constexpr unsigned long kHighlightText = 0xFFFFFF;
 constexpr long kMenuEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask;
 constexpr int kGrabTries = 20;
 
-// The menu's measures at a whole-pixel unit of the text.
+// The menu's text: the raster font at 1, at other factors the face drawn for
+// the nearest size not above it, as the backend draws a window's text.
+struct Face {
+  const headless::ScaledFace* scaled;
+  int advance;
+  int rows;
+  int baselineRow;
+};
+
+Face faceFor(double scale) {
+  Face f{headless::scaledFaceFor(int(scale * 1000 + 0.5), false), kGlyphColumns + 1, kGlyphRows, kGlyphRows - 1};
+  if (f.scaled) f = {f.scaled, f.scaled->columns, f.scaled->rows, f.scaled->baselineRow};
+  return f;
+}
+
+// The menu's measures in device pixels.
 struct Layout {
+  Face face;
   int unit;
   int itemHeight;
   int markWidth;
@@ -35,25 +51,34 @@ struct Layout {
 
 Layout layoutOf(double scale, const PopupMenuItem* items, int count) {
   Layout l{};
+  l.face = faceFor(scale);
   l.unit = std::max(1, int(std::floor(scale + 0.5)));
-  l.itemHeight = (kGlyphRows + 6) * l.unit;
+  l.itemHeight = l.face.rows + 6 * l.unit;
   l.markWidth = 14 * l.unit;
   int longest = 0;
   for (int i = 0; i < count; ++i) longest = std::max(longest, int(std::strlen(items[i].text ? items[i].text : "")));
-  l.width = l.markWidth + longest * (kGlyphColumns + 1) * l.unit + 10 * l.unit + 2;
+  l.width = l.markWidth + longest * l.face.advance + 10 * l.unit + 2;
   l.height = count * l.itemHeight + 2;
   return l;
 }
 
 // The colours are those of a 24-bit true-colour visual, which the shown
-// windows require too.
-void drawText(Display* d, ::Window w, GC gc, const char* text, int x, int y, int unit) {
-  for (const char* c = text; *c; ++c, x += (kGlyphColumns + 1) * unit) {
-    const std::uint8_t* rows = glyphRows(static_cast<unsigned char>(*c));
+// windows require too. (x, y) is the top of the glyphs' rows.
+void drawText(Display* d, ::Window w, GC gc, const char* text, int x, int y, const Face& face) {
+  for (const char* c = text; *c; ++c, x += face.advance) {
+    const auto character = static_cast<unsigned char>(*c);
+    if (face.scaled) {
+      const std::uint32_t* rows = face.scaled->glyph(character);
+      for (int row = 0; row < face.rows; ++row)
+        for (int column = 0; column < face.scaled->columns; ++column)
+          if (rows[row] & (std::uint32_t(1) << (face.scaled->columns - 1 - column)))
+            XDrawPoint(d, w, gc, x + column, y + row);
+      continue;
+    }
+    const std::uint8_t* rows = glyphRows(character);
     for (int row = 0; row < kGlyphRows; ++row)
       for (int column = 0; column < kGlyphColumns; ++column)
-        if (rows[row] & (0x10 >> column))
-          XFillRectangle(d, w, gc, x + column * unit, y + row * unit, unsigned(unit), unsigned(unit));
+        if (rows[row] & (0x10 >> column)) XDrawPoint(d, w, gc, x + column, y + row);
   }
 }
 
@@ -69,17 +94,17 @@ void drawMenu(Display* d, ::Window w, GC gc, const Layout& l, const PopupMenuIte
       XFillRectangle(d, w, gc, 1, top, unsigned(l.width - 2), unsigned(l.itemHeight));
     }
     XSetForeground(d, gc, i == lit ? kHighlightText : kText);
-    const int textTop = top + (l.itemHeight - (kGlyphRows - 1) * l.unit) / 2;
+    const int textTop = top + (l.itemHeight - l.face.rows) / 2;
     if (items[i].checked) {
-      // A tick: down to the right, then up.
+      // A tick: down to the right, then up, standing on the text's baseline.
       const int u = l.unit;
-      const int x0 = 4 * u, y0 = textTop + 3 * u;
+      const int x0 = 4 * u, y0 = textTop + l.face.baselineRow - 3 * u;
       XSetLineAttributes(d, gc, unsigned(std::max(1, u + u / 2)), LineSolid, CapButt, JoinMiter);
       XPoint tick[3] = {{short(x0), short(y0)}, {short(x0 + 2 * u), short(y0 + 3 * u)}, {short(x0 + 7 * u), short(y0 - 3 * u)}};
       XDrawLines(d, w, gc, tick, 3, CoordModeOrigin);
       XSetLineAttributes(d, gc, 0, LineSolid, CapButt, JoinMiter);
     }
-    drawText(d, w, gc, items[i].text ? items[i].text : "", l.markWidth, textTop, l.unit);
+    drawText(d, w, gc, items[i].text ? items[i].text : "", l.markWidth, textTop, l.face);
   }
 }
 

@@ -4,7 +4,7 @@
 #include "platform/x11/XlibHeaders.h"
 
 // The menu on the display: an override-redirect window of its own at a point
-// of a shown window, drawn with the backend's raster font, with the pointer
+// of a shown window, drawn with the backend's own faces, with the pointer
 // and the keyboard grabbed until it is done.
 namespace platform {
 namespace x11 {
