@@ -10,6 +10,7 @@
 #include "gui/EditBoxColors.h"
 #include "gui/FileDropTarget.h"
 #include "gui/ImageResource.h"
+#include "gui/ToolkitEditor.h"
 #include "platform/Drop.h"
 #include "platform/Graphics.h"
 #include "platform/Module.h"
@@ -98,6 +99,17 @@ int pressOf(MessageId message, WordParam keys) {
   return state;
 }
 
+// A right click on the panel itself, where no view is, offers the editor's
+// sizes; true when it went there.
+bool offeredScaleMenu(RootFrame* frame, const Point& where) {
+  auto* editor = dynamic_cast<ToolkitEditor*>(frame->editor());
+  if (!editor || frame->overlayView() || frame->editingView()) return false;
+  for (std::int32_t i = 0; i < frame->viewCount(); ++i)
+    if (frame->view(i)->bounds().contains(where)) return false;
+  editor->offerScaleMenu(where);
+  return true;
+}
+
 }  // namespace
 
 RootFrame::RootFrame(const Rect& bounds, void* parentWindow, EditorCore* editor)
@@ -184,6 +196,8 @@ MessageResult PLATFORM_WINDOW_CALL RootFrame::windowProcedure(WindowHandle windo
       // Both coordinates are taken as unsigned 16-bit numbers.
       auto bits = std::uint32_t(longParam);
       Point where{std::int32_t(bits & 0xFFFF), std::int32_t(bits >> 16 & 0xFFFF)};
+      // Before any canvas: the choice may give the window another size.
+      if (message == kMessageRightButtonDown && offeredScaleMenu(frame, where)) return 0;
       WindowCanvas canvas(frame, window);
       canvas.canvas()->holdPress(pressOf(message, wordParam));
       frame->handleMouseDown(canvas.canvas(), &where);

@@ -2,6 +2,7 @@
 
 #include "gui/Geometry.h"
 #include "gui/RootFrame.h"
+#include "gui/ScaleMenu.h"
 #include "platform/Graphics.h"
 #include "platform/System.h"
 #include "platform/Window.h"
@@ -115,8 +116,9 @@ void ToolkitEditor::applyScale() {
   int width = 0;
   int height = 0;
   platform::windowSize(window, width, height);
-  // Without a factor of the host's the desktop's is followed.
-  const double wanted = scaleRequested_ ? scale_ : platform::desktopScale(window);
+  // Without a factor of the host's the desktop's is followed; a size the
+  // user chose overrides both.
+  const double wanted = scale_menu::factorFor(scaleRequested_ ? scale_ : platform::desktopScale(window));
   if (wanted == 1.0 && platform::windowScale(window) == 1.0) {
     rect_.right = static_cast<std::int16_t>(width);
     rect_.bottom = static_cast<std::int16_t>(height);
@@ -129,6 +131,12 @@ void ToolkitEditor::applyScale() {
   rect_.top = 0;
   rect_.right = static_cast<std::int16_t>(width * factor + 0.5);
   rect_.bottom = static_cast<std::int16_t>(height * factor + 0.5);
+}
+
+void ToolkitEditor::offerScaleMenu(const Point& where) {
+  if (!frame_ || !frame_->window() || !scale_menu::offer(frame_->window(), where)) return;
+  applyScale();
+  if (effect_) effect_->hostResizeWindow(rect_.right - rect_.left, rect_.bottom - rect_.top);
 }
 
 bool ToolkitEditor::isEditingText() const { return frame_ && frame_->editingView(); }

@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "gui/Geometry.h"
 #include "shell/EditorCore.h"
 
 class RootFrame;
@@ -51,6 +52,9 @@ class ToolkitEditor : public EditorCore {
   // once, and the editor's size is then in device pixels. False out of range.
   bool setScale(double scale);
   double scale() const { return scale_; }
+  // The sizes offered by a right click on the panel's background; the one
+  // picked is remembered for the user and the window takes it at once.
+  void offerScaleMenu(const Point& where);
 
  protected:
   // Indices at and above this are not kept for showing; nothing shows them.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/Graphics.h"
+#include "platform/PopupMenu.h"
 #include "platform/Window.h"
 
 // A window system that shows the backend's windows on a real display and feeds
@@ -38,6 +39,10 @@ class DisplayLink {
   // Takes the display's events for the backend's windows and dispatches them;
   // with paintOnly, only what shows the windows again, no input.
   virtual void dispatchEvents(bool paintOnly) = 0;
+  // Shows a menu over the window (point in its logical coordinates) and runs
+  // it until it is done, picked the chosen item's id or 0; false when the
+  // window is not on the display.
+  virtual bool popupMenu(WindowHandle, PixelPoint, const PopupMenuItem*, int, int&) { return false; }
 
  protected:
   ~DisplayLink() = default;

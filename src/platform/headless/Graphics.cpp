@@ -475,8 +475,52 @@ struct Clip {
   bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
 };
 
+// At a factor the glyphs come from a face drawn at the size of the device's
+// pixels; each character starts where its logical advance puts it, so the
+// text takes the room it takes at 1. False where the raster font itself is
+// the nearest face.
+bool drawScaledGlyphs(Plane& target, const FontDescription& font, const char* text, int x, int y, ColorRef color,
+                      const Clip& clip) {
+  if (target.key == 1000) return false;
+  const int height = fontPixelHeight(font);
+  const int scale = glyphScale(height);
+  const headless::ScaledFace* face = headless::scaledFaceFor(target.key * scale, isBold(font));
+  if (!face) return false;
+  const int advance = (kGlyphColumns + 1) * scale + (isBold(font) ? 1 : 0);
+  const int rows = kGlyphRows * scale;
+  const int top = y + (height - rows) / 2;
+  const double f = target.scale;
+  const Clip area{device(clip.left, f), device(clip.top, f), device(clip.right, f), device(clip.bottom, f)};
+  const int baseline = device(top + kGlyphBaselineRow * scale, f);
+  const int cellBottom = device(top + rows, f);
+  auto line = [&](int left, int logicalRow) {
+    const int y0 = device(top + logicalRow * scale, f);
+    const int y1 = device(top + logicalRow * scale + 1, f);
+    for (int py = y0; py < y1; ++py)
+      for (int px = left; px < device(x + advance, f); ++px)
+        if (area.contains(px, py)) put(target, px, py, color);
+  };
+  for (const char* c = text; *c; ++c, x += advance) {
+    const std::uint32_t* glyph = face->glyph(static_cast<unsigned char>(*c));
+    const int left = device(x, f);
+    for (int row = 0; row < face->rows; ++row) {
+      const std::uint32_t bits = glyph[row];
+      if (!bits) continue;
+      const int py = baseline - face->baselineRow + row;
+      const int slant = font.italic ? std::max(0, cellBottom - 1 - py) / 3 : 0;
+      for (int column = 0; column < face->columns; ++column)
+        if (bits & (std::uint32_t(1) << (face->columns - 1 - column)) && area.contains(left + column + slant, py))
+          put(target, left + column + slant, py, color);
+    }
+    if (font.underline) line(left, kGlyphBaselineRow);
+    if (font.strikeOut) line(left, 4);
+  }
+  return true;
+}
+
 void drawGlyphs(Plane& target, const FontDescription& font, const char* text, int x, int y,
                 ColorRef color, const Clip& clip) {
+  if (drawScaledGlyphs(target, font, text, x, y, color, clip)) return;
   int height = fontPixelHeight(font);
   int scale = glyphScale(height);
   int advance = (kGlyphColumns + 1) * scale + (isBold(font) ? 1 : 0);

@@ -112,5 +112,14 @@ const std::uint8_t* glyphRows(unsigned char character) {
   return kGlyphs[character - kFirst];
 }
 
+const ScaledFace* scaledFaceFor(int key, bool bold) {
+  int count = 0;
+  const ScaledFace* faces = scaledFaces(count);
+  const ScaledFace* best = nullptr;
+  for (int i = 0; i < count; ++i)
+    if (faces[i].bold == bold && faces[i].key <= key && (!best || faces[i].key > best->key)) best = &faces[i];
+  return best;
+}
+
 }  // namespace headless
 }  // namespace platform

@@ -19,6 +19,7 @@
 #include "platform/Window.h"
 #include "platform/headless/DisplayLink.h"
 #include "platform/x11/XlibHeaders.h"
+#include "platform/x11/PopupMenuWindow.h"
 #include "platform/x11/ShownWindow.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Windows.h"
@@ -313,6 +314,17 @@ class X11Link : public headless::DisplayLink {
     for (std::size_t i = 0; i < shown_.size(); ++i) shown_[i]->paintWaiting();
     for (auto& s : shown_) s->flush();
     if (outer) dispatching_ = false;
+  }
+
+  bool popupMenu(WindowHandle window, PixelPoint point, const PopupMenuItem* items, int count,
+                 int& picked) override {
+    ShownWindow* s = shownHolding(window);
+    Display* d = connection().display();
+    if (!s || !d || s->top() != window) return false;
+    const double scale = s->scale();
+    picked = runPopupMenu(d, s->window(), int(point.x * scale + scale / 2), int(point.y * scale + scale / 2), scale,
+                          items, count);
+    return true;
   }
 
  private:
