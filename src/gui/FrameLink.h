@@ -13,6 +13,6 @@ class RootFrame;
 EditorCore* frameEditor(RootFrame* frame);
 // The frame's native window, or null.
 void* frameWindow(RootFrame* frame);
-// Begin and end of a control edit, forwarded to the editor's effect.
+// Begin and end of a control edit, forwarded to the editor's host.
 void frameNotifyBeginEdit(RootFrame* frame, std::int32_t paramIndex);
 std::int32_t frameNotifyEndEdit(RootFrame* frame, std::int32_t paramIndex);

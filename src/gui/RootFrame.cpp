@@ -13,8 +13,7 @@
 #include "platform/Drop.h"
 #include "platform/Graphics.h"
 #include "platform/Module.h"
-#include "shell/EditorCore.h"
-#include "shell/EffectBase.h"
+#include "gui/EditorHost.h"
 
 using namespace platform;
 
@@ -100,8 +99,8 @@ int pressOf(MessageId message, WordParam keys) {
 
 }  // namespace
 
-RootFrame::RootFrame(const Rect& bounds, void* parentWindow, EditorCore* editor)
-    : ViewBase(bounds), editor_(editor), parentWindow_(parentWindow) {
+RootFrame::RootFrame(const Rect& bounds, void* parentWindow, EditorCore* editor, EditorHost* host)
+    : ViewBase(bounds), editor_(editor), host_(host), parentWindow_(parentWindow) {
   if (parentWindow_) openWindow();
 }
 
@@ -397,17 +396,17 @@ void RootFrame::repaintIfNeeded() {
 }
 
 std::int32_t RootFrame::notifyBeginEdit(std::int32_t paramIndex) {
-  if (!editor_ || !editor_->effect()) return 0;
+  if (!host_) return 0;
   if (editTargetMap_) paramIndex = editTargetMap_(editTargetContext_, paramIndex);
   if (paramIndex < 0) return 0;
-  return editor_->effect()->hostBeginEdit(paramIndex) ? 1 : 0;
+  return host_->beginEdit(paramIndex) ? 1 : 0;
 }
 
 std::int32_t RootFrame::notifyEndEdit(std::int32_t paramIndex) {
-  if (!editor_ || !editor_->effect()) return 0;
+  if (!host_) return 0;
   if (editTargetMap_) paramIndex = editTargetMap_(editTargetContext_, paramIndex);
   if (paramIndex < 0) return 0;
-  return editor_->effect()->hostEndEdit(paramIndex) ? 1 : 0;
+  return host_->endEdit(paramIndex) ? 1 : 0;
 }
 
 bool RootFrame::cursorInWindow(Point& out) {

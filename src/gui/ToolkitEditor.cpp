@@ -1,17 +1,20 @@
 #include "gui/ToolkitEditor.h"
 
+#include "gui/EditorHost.h"
 #include "gui/Geometry.h"
 #include "gui/RootFrame.h"
 #include "platform/Graphics.h"
 #include "platform/System.h"
 #include "platform/Window.h"
-#include "shell/EffectBase.h"
 
 std::atomic<std::int32_t> gModuleKnobMode{0};
 
-ToolkitEditor::ToolkitEditor(EffectBase* effect)
-    : EditorCore(effect), lastPumpTime_(platform::tickCount()), userInterfaceThread_(std::this_thread::get_id()) {
-  if (effect_) effect_->registerEditor(this);
+ToolkitEditor::ToolkitEditor(EffectBase* effect, EditorHost* host)
+    : EditorCore(effect),
+      host_(host),
+      lastPumpTime_(platform::tickCount()),
+      userInterfaceThread_(std::this_thread::get_id()) {
+  if (host_) host_->adopt(*this);
   platform::beginOleUse();
 }
 
@@ -146,9 +149,9 @@ void ToolkitEditor::pumpWhileTracking() {
   }
   platform::dispatchOnePaintMessage();
   lastPumpTime_ = now;
-  if (effect_) {
+  if (host_) {
     inPump_ = true;
-    effect_->hostIdle();
+    host_->keepAlive();
     inPump_ = false;
   }
 }

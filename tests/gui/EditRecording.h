@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "EffectHost.h"
 #include "gui/ControlListener.h"
 #include "gui/RootFrame.h"
 #include "shell/EditorCore.h"
@@ -42,7 +43,8 @@ struct EditRecordingFrame {
   EditRecordingFrame& operator=(const EditRecordingFrame&) = delete;
 
   QuietEffect effect;
+  EffectHost host{effect};
   EditorCore editor{&effect};
-  RootFrame* frame = new RootFrame({0, 0, 420, 418}, nullptr, &editor);
+  RootFrame* frame = new RootFrame({0, 0, 420, 418}, nullptr, &editor, &host);
   EditingRecorder listener;
 };
