@@ -56,6 +56,12 @@ class ToolkitEditor : public EditorCore {
   // once, and the editor's size is then in device pixels. False out of range.
   bool setScale(double scale);
   double scale() const { return scale_; }
+  // The size the editor reports to the host, in device pixels; 0 by 0 before
+  // its first opening.
+  void deviceSize(int& width, int& height) const {
+    width = rect_.right - rect_.left;
+    height = rect_.bottom - rect_.top;
+  }
 
  protected:
   // Indices at and above this are not kept for showing; nothing shows them.

@@ -374,7 +374,10 @@ TEST_F(Lv2Ui, AFeatureWithoutAUriIsPassedOver) {
 // closes.
 TEST_F(Lv2Ui, TheHostsValuesAreNeverWrittenBack) {
   const std::vector<std::pair<std::int32_t, float>> orders[] = {
-      {{kCOn, 1.0f}, {kOnOff, 0.0f}}, {{kOnOff, 0.0f}, {kCOn, 1.0f}}, {{kCAuto, 0.0f}, {kCRelease, 400.0f}}};
+      {{kCOn, 1.0f}, {kOnOff, 0.0f}},
+      {{kOnOff, 0.0f}, {kCOn, 1.0f}},
+      {{kCAuto, 0.0f}, {kCRelease, 400.0f}},
+      {{kCRelease, 400.0f}, {kCAuto, 0.0f}}};
   for (const auto& order : orders) {
     LV2UI_Widget widget = nullptr;
     LV2UI_Handle handle = instantiate({}, &widget);
@@ -390,6 +393,19 @@ TEST_F(Lv2Ui, TheHostsValuesAreNeverWrittenBack) {
 TEST_F(Lv2Ui, AClickIsWrittenToThePortsOfTheParametersItChanges) {
   ASSERT_TRUE(perform([](Person& p) { p.click(kSwitchX, kSwitchY); }, [&] { return written(kCOn) == 1.0f; }));
   EXPECT_EQ(written(kOnOff), 1.0f);
+}
+
+// The editor ends a calibration by itself, in an idle tick: that too reaches
+// the port, which the processing takes its settings from.
+TEST_F(Lv2Ui, TheEndOfACalibrationIsWrittenToItsPort) {
+  constexpr std::int32_t kAGOn = 1;
+  constexpr std::int32_t kAGCalib = 13;
+  send(kAGOn, 1.0f);
+  for (int tick = 0; tick < 3; ++tick) idleOnce();
+  ASSERT_TRUE(perform([](Person& p) { p.click(23 + 24, 185 + 7); }, [&] { return written(kAGCalib) == 1.0f; }));
+  // The count runs 120 idle ticks.
+  for (int tick = 0; tick < 130 && written(kAGCalib) != 0.0f; ++tick) idleOnce();
+  EXPECT_EQ(written(kAGCalib), 0.0f);
 }
 
 TEST_F(Lv2Ui, ADragIsOneGestureBetweenGrabAndRelease) {
