@@ -6,8 +6,9 @@
 set(HD_ROOMS platform dsp shell gui editor model binding lv2 lv2ui)
 
 # Arrows that go the wrong way today, allowed here and nowhere else: the
-# toolkit's editor bases still build on the host interface's editor core, and
-# the editor's fields take their number texts from it.
+# toolkit's editor bases (gui/ToolkitEditor.h, and what derives from it) still
+# build on the host interface's editor core, and the editor's fields take
+# their number texts from it.
 set(HD_ROOM_ALLOWED_ARROWS
   gui>shell
   editor>shell)

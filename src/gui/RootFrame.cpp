@@ -99,7 +99,7 @@ int pressOf(MessageId message, WordParam keys) {
 
 }  // namespace
 
-RootFrame::RootFrame(const Rect& bounds, void* parentWindow, EditorCore* editor, EditorHost* host)
+RootFrame::RootFrame(const Rect& bounds, void* parentWindow, FrameOwner* editor, EditorHost* host)
     : ViewBase(bounds), editor_(editor), host_(host), parentWindow_(parentWindow) {
   if (parentWindow_) openWindow();
 }

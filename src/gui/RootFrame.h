@@ -5,8 +5,8 @@
 #include "gui/ViewBase.h"
 #include "platform/Window.h"
 
-class EditorCore;
 class EditorHost;
+class FrameOwner;
 class ImageResource;
 
 // The editor's top view. It owns a child window of the host's window, placed at
@@ -20,7 +20,7 @@ class ImageResource;
 class RootFrame : public ViewBase {
  public:
   // The host hears of the begin and end of an edit; without one nobody does.
-  RootFrame(const Rect& bounds, void* parentWindow, EditorCore* editor, EditorHost* host = nullptr);
+  RootFrame(const Rect& bounds, void* parentWindow, FrameOwner* editor, EditorHost* host = nullptr);
 
   /* 0 */ ~RootFrame() override;
   /* 1 */ void paint(Canvas* canvas) override;
@@ -79,7 +79,7 @@ class RootFrame : public ViewBase {
   // Registers the window for drag-and-drop of text and files (or revokes it).
   bool enableFileDrop(bool enable);
 
-  EditorCore* editor() const { return editor_; }
+  FrameOwner* editor() const { return editor_; }
   EditorHost* host() const { return host_; }
   void* parentWindow() const { return parentWindow_; }
   void* window() const { return window_; }
@@ -107,7 +107,7 @@ class RootFrame : public ViewBase {
   void openWindow();
   bool anyViewNeedsRepaint();
 
-  EditorCore* editor_;
+  FrameOwner* editor_;
   EditorHost* host_;
   void* parentWindow_;
   ImageResource* backdrop_ = nullptr;

@@ -7,8 +7,6 @@
 #include "platform/System.h"
 #include "platform/Window.h"
 
-std::atomic<std::int32_t> gModuleKnobMode{0};
-
 ToolkitEditor::ToolkitEditor(EffectBase* effect, EditorHost* host)
     : EditorCore(effect),
       host_(host),

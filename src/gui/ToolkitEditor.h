@@ -5,14 +5,12 @@
 #include <thread>
 #include <utility>
 
+#include "gui/FrameOwner.h"
+#include "gui/KnobMode.h"
 #include "shell/EditorCore.h"
 
 class EditorHost;
 class RootFrame;
-
-// The knob mode shared by every editor of the library: written by
-// setRotaryMode, read by the rotary controls, on every editor's thread.
-extern std::atomic<std::int32_t> gModuleKnobMode;
 
 // An editor whose window is a toolkit frame. It reaches its values and the host
 // only through its EditorHost: the host adopts it as it is made and is kept
@@ -24,7 +22,7 @@ extern std::atomic<std::int32_t> gModuleKnobMode;
 // editor. A parameter change that arrives on another thread never touches a
 // control there; it is kept, lock-free and without allocation, until the next
 // idle on the user-interface thread shows it.
-class ToolkitEditor : public EditorCore {
+class ToolkitEditor : public EditorCore, public FrameOwner {
  public:
   // The effect is the one the editor base records; host may be null (an
   // editor that edits nothing).

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "EffectHost.h"
+#include "StillEditor.h"
 #include "gui/ControlListener.h"
 #include "gui/RootFrame.h"
-#include "shell/EditorCore.h"
 #include "shell/EffectBase.h"
 #include "shell/Opcodes.h"
 
@@ -44,7 +44,7 @@ struct EditRecordingFrame {
 
   QuietEffect effect;
   EffectHost host{effect};
-  EditorCore editor{&effect};
+  StillEditor editor;
   RootFrame* frame = new RootFrame({0, 0, 420, 418}, nullptr, &editor, &host);
   EditingRecorder listener;
 };

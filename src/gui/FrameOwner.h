@@ -1,0 +1,12 @@
+#pragma once
+
+// The editor a frame belongs to, as the frame and its views see it: while a
+// control follows the mouse it keeps itself and its host alive.
+class FrameOwner {
+ public:
+  // Called over and over during a drag, once per pass of its loop.
+  virtual void pumpWhileTracking() = 0;
+
+ protected:
+  ~FrameOwner() = default;
+};
