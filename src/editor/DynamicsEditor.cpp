@@ -136,7 +136,7 @@ void DynamicsEditor::syncPowerDisplay(std::int32_t which, std::int32_t update, b
     const bool on = anyOn();
     powerSwitch_->acceptMouse(on);
     if (bypassSwitch_) bypassSwitch_->acceptMouse(on);
-    // The effect couples the power to the stages itself, window or not; the
+    // The host couples the power to the stages itself, window or not; the
     // switch only shows it.
     if (update != 0) powerSwitch_->setValue(on ? 1.0f : 0.0f);
     set(bypassSwitch_, on ? truncated(kParamBypass) : 0.0f);
@@ -244,7 +244,7 @@ void DynamicsEditor::keepParameter(std::int32_t index, float v) {
   auto restore = [&host](float on, const std::atomic<float>& saved, std::int32_t id) {
     if (on == 0.0f) host.keepInLine(id, saved.load(std::memory_order_relaxed));
   };
-  // The effect couples the power to the stages; the open window's power switch
+  // The host couples the power to the stages; the open window's power switch
   // follows the power state.
   const bool open = windowOpen_.load(std::memory_order_relaxed);
   switch (index) {

@@ -101,8 +101,8 @@ class DynamicsEditor : public EditorBase, public ControlListener {
   RotaryControl* addKnob(std::int32_t x, std::int32_t y, std::int32_t tag, float value);
   ImageResource* image(std::int32_t id) const;
   // Knob and field of an automatic mode: "Auto" shown and mouse off while on,
-  // back to the saved value when switched off (keepParameter has written it
-  // into the store).
+  // back to the saved value when switched off (keepParameter has asked the
+  // host for it).
   void applyAutoMode(float on, RotaryControl* knob, ControlBase* field, float saved, std::int32_t id);
   // What an entry field shows: −1 stands for "Auto" or "Predict".
   void setField(ControlBase* field, float value);
