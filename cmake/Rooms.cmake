@@ -5,16 +5,13 @@
 # it may not use, naming the file, the line and the arrow.
 set(HD_ROOMS platform dsp shell gui editor model binding lv2 lv2ui)
 
-# Arrows that go the wrong way today, allowed here and nowhere else, until the
-# toolkit and both editors talk to one editor interface of their own: the
-# toolkit and the editor reach the host interface (the editor base chain, the
-# effect behind it, its number texts), and the LV2 editor drives a whole
-# descriptor-binding effect through dispatcher opcodes.
+# Arrows that go the wrong way today, allowed here and nowhere else: the
+# toolkit's editor bases (gui/ToolkitEditor.h, and what derives from it) still
+# build on the host interface's editor core, and the editor's fields take
+# their number texts from it.
 set(HD_ROOM_ALLOWED_ARROWS
   gui>shell
-  editor>shell
-  lv2ui>binding
-  lv2ui>shell)
+  editor>shell)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(HD_CHECK_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/check_includes.py)

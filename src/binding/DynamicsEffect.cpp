@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "binding/EffectEditorHost.h"
 #include "editor/DynamicsEditor.h"
 #include "model/DynamicsParameterTable.h"
 #include "model/HostSettings.h"
@@ -72,9 +73,15 @@ bool DynamicsEffect::initialise() {
 
 DynamicsEditor* DynamicsEffect::dynamicsEditor() const { return static_cast<DynamicsEditor*>(editor_.get()); }
 
+DynamicsEditorHost* DynamicsEffect::editorHost() {
+  if (!editorHost_) editorHost_ = std::make_unique<EffectEditorHost>(*this);
+  return editorHost_.get();
+}
+
 bool DynamicsEffect::createEditor() {
-  // The editor hands itself to the effect, its one owner, as it is made.
-  new DynamicsEditor(this, parameters_);
+  // The editor is handed to the effect, its one owner, through its host as it
+  // is made.
+  new DynamicsEditor(this, editorHost());
   return true;
 }
 

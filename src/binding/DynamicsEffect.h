@@ -8,6 +8,8 @@
 #include "shell/EffectBase.h"
 
 class DynamicsEditor;
+class DynamicsEditorHost;
+class EffectEditorHost;
 class DynamicsParameterTable;
 class ProgramBank;
 namespace dsp {
@@ -65,6 +67,11 @@ class DynamicsEffect : public EffectBase {
   bool chainReady() const { return chainReady_; }
   std::int32_t programBlockSize() const { return programBlockSize_; }
 
+ protected:
+  // The host an editor of this effect is made with; made on first use and
+  // kept until the effect goes, after the editor.
+  DynamicsEditorHost* editorHost();
+
  private:
   void parameterFollowUps(std::int32_t index);
   void sendOnOff(std::int32_t value);
@@ -77,6 +84,7 @@ class DynamicsEffect : public EffectBase {
   DynamicsEditor* dynamicsEditor() const;
 
   std::int32_t programBlockSize_ = 0;
+  std::unique_ptr<EffectEditorHost> editorHost_;
   ProgramBank* bankMemory_ = nullptr;
   DynamicsParameterTable* parameters_ = nullptr;
   // The chain and what the process calls need beside it: built on a host

@@ -19,7 +19,6 @@
 #include "gui/RootFrame.h"
 #include "gui/RotaryControl.h"
 #include "gui/ToggleSwitch.h"
-#include "shell/EffectBase.h"
 
 namespace {
 
@@ -61,22 +60,22 @@ Field* makeField(RootFrame* frame, ControlListener* listener, const Rect& bounds
 
 ImageResource* DynamicsEditor::sharedBackground() { return gBackground; }
 
-DynamicsEditor::DynamicsEditor(EffectBase* effect, DynamicsParameterTable* parameters)
-    : EditorBase(effect),
-      parameters_(parameters),
+DynamicsEditor::DynamicsEditor(EffectBase* effect, DynamicsEditorHost* host)
+    : EditorBase(effect, host),
+      dynamicsHost_(host),
       gainReductionSlew_(std::make_unique<dsp::SlewLimiter>(10.0f, 1.5f)),
       softClipSlew_(std::make_unique<dsp::SlewLimiter>(1.0f, 0.1f)) {
   rebuildDelayLines(kMeterDelayDefault);
 }
 
-// The effect destroys its editor before the store and itself.
+// The editor's owner destroys it before its host.
 DynamicsEditor::~DynamicsEditor() {
   // A host that destroys the effect with the window still open gets it closed
   // here, so that no view is left pointing at this editor. A text box still
-  // open commits while the frame goes; with the effect on its way out that
-  // commit must reach neither the effect (nor, through it, the host) nor the
-  // store.
-  parameters_ = nullptr;
+  // open commits while the frame goes; with the editor on its way out that
+  // commit must not reach the host.
+  dynamicsHost_ = nullptr;
+  host_ = nullptr;
   effect_ = nullptr;
   if (frame_ || bitmaps_) close();
 }
@@ -114,17 +113,22 @@ void DynamicsEditor::takeMeterDelay() {
 
 void DynamicsEditor::parameterDataChanged(std::int32_t, const void*, std::int32_t, std::int32_t) {}
 
-bool DynamicsEditor::anyOn() const { return parameters_->anySwitchOn(); }
+// Whether the bypass or any stage is switched on, each value truncated.
+bool DynamicsEditor::anyOn() const {
+  for (std::int32_t id = kParamBypass; id <= kParamLOn; ++id)
+    if (std::trunc(dynamicsHost_->value(id)) != 0.0f) return true;
+  return false;
+}
 
 // Brings the module, bypass and power switches in line with the parameters.
 // which is the parameter that changed: a stage or the bypass (up to 5), or the
-// power state. writeStore is false where the power state has already gone into
-// the store (a parameter change, see keepParameter).
+// power state. writeStore is false where the power state has already gone to
+// the host (a parameter change, see keepParameter).
 void DynamicsEditor::syncPowerDisplay(std::int32_t which, std::int32_t update, bool writeStore) {
   if (!powerSwitch_) return;
-  ParameterStore& store = *parameters_;
+  DynamicsEditorHost& host = *dynamicsHost_;
   // trunc, not a cast to an integer, which is undefined out of its range.
-  auto truncated = [&store](std::int32_t id) { return std::trunc(store.peekValue(id)); };
+  auto truncated = [&host](std::int32_t id) { return std::trunc(host.value(id)); };
   auto set = [](ControlBase* control, float value) {
     if (control) control->setValue(value);
   };
@@ -132,13 +136,13 @@ void DynamicsEditor::syncPowerDisplay(std::int32_t which, std::int32_t update, b
     const bool on = anyOn();
     powerSwitch_->acceptMouse(on);
     if (bypassSwitch_) bypassSwitch_->acceptMouse(on);
-    // The effect couples the power to the stages itself, window or not; the
+    // The host couples the power to the stages itself, window or not; the
     // switch only shows it.
     if (update != 0) powerSwitch_->setValue(on ? 1.0f : 0.0f);
     set(bypassSwitch_, on ? truncated(kParamBypass) : 0.0f);
     if (truncated(kParamAGOn) == 0.0f && gateLamps_) gateLamps_->setLevel(2.0f);
-    set(moduleSwitch_[0], store.peekValue(kParamAGOn));
-    set(moduleSwitch_[1], store.peekValue(kParamALOn));
+    set(moduleSwitch_[0], host.value(kParamAGOn));
+    set(moduleSwitch_[1], host.value(kParamALOn));
     set(moduleSwitch_[2], truncated(kParamCOn));
     if (truncated(kParamCOn) == 0.0f && gainReductionMeter_) gainReductionMeter_->setLevel(0.0f);
     set(moduleSwitch_[3], truncated(kParamSCOn));
@@ -149,7 +153,7 @@ void DynamicsEditor::syncPowerDisplay(std::int32_t which, std::int32_t update, b
   }
   const float power = static_cast<float>(savedPowerState_.load(std::memory_order_relaxed));
   powerSwitch_->setValue(power);
-  if (writeStore) store.setValue(kParamOnOff, power);
+  if (writeStore) host.keepInLine(kParamOnOff, power);
   if (powerSwitch_->value() == 0.0f) {
     // Power off greys the whole signal flow out; the stages keep their values.
     set(moduleSwitch_[0], 0.0f);
@@ -164,13 +168,13 @@ void DynamicsEditor::syncPowerDisplay(std::int32_t which, std::int32_t update, b
     set(moduleSwitch_[4], 0.0f);
     set(limiterLamp_, 0.0f);
   } else {
-    set(moduleSwitch_[0], store.peekValue(kParamAGOn));
-    set(moduleSwitch_[1], store.peekValue(kParamALOn));
-    set(moduleSwitch_[3], store.peekValue(kParamSCOn));
-    set(bypassSwitch_, store.peekValue(kParamBypass));
+    set(moduleSwitch_[0], host.value(kParamAGOn));
+    set(moduleSwitch_[1], host.value(kParamALOn));
+    set(moduleSwitch_[3], host.value(kParamSCOn));
+    set(bypassSwitch_, host.value(kParamBypass));
     if (bypassSwitch_) bypassSwitch_->acceptMouse(true);
-    set(moduleSwitch_[2], store.peekValue(kParamCOn));
-    set(moduleSwitch_[4], store.peekValue(kParamLOn));
+    set(moduleSwitch_[2], host.value(kParamCOn));
+    set(moduleSwitch_[4], host.value(kParamLOn));
   }
 }
 
@@ -178,7 +182,7 @@ std::int32_t DynamicsEditor::switchPowerOn() {
   savedPowerState_ = 1;
   if (powerSwitch_ && anyOn()) {
     powerSwitch_->setValue(1.0f);
-    parameters_->setValue(kParamOnOff, 1.0f);
+    dynamicsHost_->keepInLine(kParamOnOff, 1.0f);
     syncPowerDisplay(kParamOnOff, 1, true);
   }
   return 0;
@@ -188,7 +192,7 @@ void DynamicsEditor::switchPowerOff() {
   savedPowerState_ = 0;
   if (powerSwitch_) {
     powerSwitch_->setValue(0.0f);
-    parameters_->setValue(kParamOnOff, 0.0f);
+    dynamicsHost_->keepInLine(kParamOnOff, 0.0f);
     syncPowerDisplay(kParamOnOff, 1, true);
   }
 }
@@ -211,7 +215,7 @@ void DynamicsEditor::applyAutoMode(float on, RotaryControl* knob, ControlBase* f
   }
   if (field) {
     field->acceptMouse(true);
-    field->setValue(parameters_->peekValue(id));
+    field->setValue(dynamicsHost_->value(id));
   }
 }
 
@@ -219,7 +223,7 @@ void DynamicsEditor::applyAutoMode(float on, RotaryControl* knob, ControlBase* f
 // the controls belong to the user-interface thread and show a change from
 // elsewhere at its next idle.
 void DynamicsEditor::setParameter(std::int32_t index, float v) {
-  if (!parameters_) return;
+  if (!dynamicsHost_) return;
   keepParameter(index, v);
   if (onUserInterfaceThread()) {
     showParameter(index, v);
@@ -230,18 +234,17 @@ void DynamicsEditor::setParameter(std::int32_t index, float v) {
 }
 
 // The part of a parameter change that touches no control: the values kept for
-// switching an automatic mode off, the power state, and what goes straight into
-// the store. Safe on any thread.
+// switching an automatic mode off, the power state, and what the host is asked
+// to keep in line. Safe on any thread.
 void DynamicsEditor::keepParameter(std::int32_t index, float v) {
-  ParameterStore& store = *parameters_;
+  DynamicsEditorHost& host = *dynamicsHost_;
   auto keep = [](std::atomic<float>& kept, float value) { kept.store(value, std::memory_order_relaxed); };
   // An automatic mode switched off gives the parameter back the value kept from
-  // before, straight into the store: the host is not told, the processing picks
-  // it up through its changed flag.
-  auto restore = [&store](float on, const std::atomic<float>& saved, std::int32_t id) {
-    if (on == 0.0f) store.setNormalised(id, saved.load(std::memory_order_relaxed));
+  // before; the host is not told.
+  auto restore = [&host](float on, const std::atomic<float>& saved, std::int32_t id) {
+    if (on == 0.0f) host.keepInLine(id, saved.load(std::memory_order_relaxed));
   };
-  // The effect couples the power to the stages; the open window's power switch
+  // The host couples the power to the stages; the open window's power switch
   // follows the power state.
   const bool open = windowOpen_.load(std::memory_order_relaxed);
   switch (index) {
@@ -273,7 +276,7 @@ void DynamicsEditor::keepParameter(std::int32_t index, float v) {
     case kParamOnOff: {
       const std::int32_t power = static_cast<std::int32_t>(v);
       savedPowerState_.store(power, std::memory_order_relaxed);
-      if (open) store.setValue(kParamOnOff, static_cast<float>(power));
+      if (open) host.keepInLine(kParamOnOff, static_cast<float>(power));
       break;
     }
     default:
@@ -284,12 +287,12 @@ void DynamicsEditor::keepParameter(std::int32_t index, float v) {
 // The part of a parameter change that the controls show; on the user-interface
 // thread only.
 void DynamicsEditor::showParameter(std::int32_t index, float v) {
-  ParameterStore& store = *parameters_;
+  const DynamicsEditorHost& host = *dynamicsHost_;
   auto setKnob = [v](RotaryControl* knob) {
     if (knob) knob->setValue(v);
   };
-  auto updateCurve = [this, &store]() {
-    if (transferCurve_) transferCurve_->setCurve(curveThreshold_, curveIntercept_, store.peekValue(kParamCMakeUp));
+  auto updateCurve = [this, &host]() {
+    if (transferCurve_) transferCurve_->setCurve(curveThreshold_, curveIntercept_, host.value(kParamCMakeUp));
   };
   switch (index) {
     case kParamBypass:
@@ -309,19 +312,19 @@ void DynamicsEditor::showParameter(std::int32_t index, float v) {
       break;
     case kParamAGThresh:
       setKnob(gateThreshKnob_);
-      setField(gateThreshField_, store.peekValue(index));
+      setField(gateThreshField_, host.value(index));
       break;
     case kParamAGAttack:
       setKnob(gateAttackKnob_);
-      setField(gateAttackField_, store.peekValue(kParamAGPredict) != 0.0f ? -1.0f : store.peekValue(index));
+      setField(gateAttackField_, host.value(kParamAGPredict) != 0.0f ? -1.0f : host.value(index));
       break;
     case kParamAGHold:
       setKnob(gateHoldKnob_);
-      setField(gateHoldField_, store.peekValue(index));
+      setField(gateHoldField_, host.value(index));
       break;
     case kParamAGRelease:
       setKnob(gateReleaseKnob_);
-      setField(gateReleaseField_, store.peekValue(kParamAGAuto) != 0.0f ? -1.0f : store.peekValue(index));
+      setField(gateReleaseField_, host.value(kParamAGAuto) != 0.0f ? -1.0f : host.value(index));
       break;
     case kParamAGAuto:
       if (gateAutoSwitch_) gateAutoSwitch_->setValue(v);
@@ -347,33 +350,33 @@ void DynamicsEditor::showParameter(std::int32_t index, float v) {
       break;
     case kParamALThresh:
       setKnob(levelThreshKnob_);
-      setField(levelThreshField_, store.peekValue(index));
+      setField(levelThreshField_, host.value(index));
       break;
     case kParamCThresh:
       setKnob(compThreshKnob_);
-      setField(compThreshField_, store.peekValue(index));
-      curveThreshold_ = store.peekValue(kParamCThresh);
-      curveIntercept_ = store.peekValue(kParamCThresh) * (1.0f - 1.0f / store.peekValue(kParamCRatio));
+      setField(compThreshField_, host.value(index));
+      curveThreshold_ = host.value(kParamCThresh);
+      curveIntercept_ = host.value(kParamCThresh) * (1.0f - 1.0f / host.value(kParamCRatio));
       updateCurve();
       break;
     case kParamCRatio:
       setKnob(compRatioKnob_);
-      setField(compRatioField_, store.peekValue(index));
-      curveIntercept_ = (1.0f - 1.0f / store.peekValue(kParamCRatio)) * store.peekValue(kParamCThresh);
+      setField(compRatioField_, host.value(index));
+      curveIntercept_ = (1.0f - 1.0f / host.value(kParamCRatio)) * host.value(kParamCThresh);
       updateCurve();
       break;
     case kParamCAttack:
       setKnob(compAttackKnob_);
-      setField(compAttackField_, store.peekValue(index));
+      setField(compAttackField_, host.value(index));
       break;
     case kParamCRelease:
       // The "Auto" text of the field is left to the CAuto row and to open.
       setKnob(compReleaseKnob_);
-      setField(compReleaseField_, store.peekValue(index));
+      setField(compReleaseField_, host.value(index));
       break;
     case kParamCMakeUp:
       setKnob(compMakeUpKnob_);
-      setField(compMakeUpField_, store.peekValue(index));
+      setField(compMakeUpField_, host.value(index));
       updateCurve();
       break;
     case kParamCAuto:
@@ -382,12 +385,12 @@ void DynamicsEditor::showParameter(std::int32_t index, float v) {
       break;
     case kParamLThresh:
       setKnob(limThreshKnob_);
-      setField(limThreshField_, store.peekValue(index));
+      setField(limThreshField_, host.value(index));
       break;
     case kParamLRelease:
       setKnob(limReleaseKnob_);
       setField(limReleaseField_,
-               limAutoState_.load(std::memory_order_relaxed) != 0.0f ? -1.0f : store.peekValue(index));
+               limAutoState_.load(std::memory_order_relaxed) != 0.0f ? -1.0f : host.value(index));
       break;
     case kParamLAuto:
       if (limAutoSwitch_) limAutoSwitch_->setValue(v);
@@ -403,20 +406,15 @@ void DynamicsEditor::showParameter(std::int32_t index, float v) {
 }
 
 void DynamicsEditor::controlChanged(Canvas* canvas, ControlBase* control) {
-  if (!control || !effect_) return;
-  ParameterStore* store = parameters_;
+  if (!control || !dynamicsHost_) return;
+  DynamicsEditorHost& host = *dynamicsHost_;
   const float v = control->value();
-  auto automate = [this](std::int32_t id, float value) { effect_->setParameterAndNotify(id, value); };
+  auto automate = [&host](std::int32_t id, float value) { host.performEdit(id, value); };
   auto refresh = [canvas](ViewBase* view) {
     if (view) view->refresh(canvas);
   };
-  // An entry field gives a value in the parameter's own units; the host hears
-  // of it normalised.
-  auto fromField = [&](std::int32_t id) {
-    if (!store) return;
-    store->setValue(id, v);
-    automate(id, store->peekNormalised(id));
-  };
+  // An entry field gives a value in the parameter's own units.
+  auto fromField = [&](std::int32_t id) { host.performEditInUnits(id, v); };
   const std::int32_t tag = control->paramIndex();
   switch (tag) {
     case 2:
@@ -426,7 +424,7 @@ void DynamicsEditor::controlChanged(Canvas* canvas, ControlBase* control) {
     case 6: {
       // The host is told the previous state first, then the new one.
       const std::int32_t id = tag - 1;
-      automate(id, store ? store->peekValue(id) : 0.0f);
+      automate(id, host.value(id));
       automate(id, v);
       break;
     }
@@ -450,14 +448,14 @@ void DynamicsEditor::controlChanged(Canvas* canvas, ControlBase* control) {
       automate(kParamAGAuto, v);
       break;
     case 12:
-      effect_->setParameter(kParamAGMode, v);
+      host.setUntold(kParamAGMode, v);
       break;
     case 14:
-      effect_->setParameter(kParamAGPredict, v);
+      host.setUntold(kParamAGPredict, v);
       break;
     case 15:
       calibrationActive_ = v;
-      effect_->setParameter(kParamAGCalib, v);
+      host.setUntold(kParamAGCalib, v);
       break;
     case 16:
       static_cast<FrequencyRangeControl*>(control)->getPair(lowHighPair_);
@@ -580,8 +578,8 @@ RotaryControl* DynamicsEditor::addKnob(std::int32_t x, std::int32_t y, std::int3
 }
 
 std::int32_t DynamicsEditor::open(void* parentWindow) {
-  // Every control shows a parameter: without the store there is nothing to show.
-  if (!parameters_) return 0;
+  // Every control shows a parameter: without a host there is nothing to show.
+  if (!dynamicsHost_) return 0;
   // A host that opens again without closing gets a new window in the new
   // parent; the first one goes, with everything it holds.
   if (frame_ || bitmaps_) close();
@@ -598,7 +596,7 @@ std::int32_t DynamicsEditor::open(void* parentWindow) {
   rect_.right = static_cast<std::int16_t>(width);
   ToolkitEditor::open(parentWindow);
 
-  frame_ = new (std::nothrow) RootFrame({0, 0, width, height}, parentWindow, this);
+  frame_ = new (std::nothrow) RootFrame({0, 0, width, height}, parentWindow, this, host_);
   if (!frame_) return 0;
   applyScale();
   frame_->setBackdrop(gBackground);
@@ -630,9 +628,10 @@ std::int32_t DynamicsEditor::open(void* parentWindow) {
 }
 
 bool DynamicsEditor::buildControls() {
-  const ParameterStore& store = *parameters_;
-  auto value = [&store](std::int32_t id) { return store.peekValue(id); };
-  auto normalised = [&store](std::int32_t id) { return store.peekNormalised(id); };
+  const DynamicsEditorHost& host = *dynamicsHost_;
+  const ParameterStore& ranges = ranges_;
+  auto value = [&host](std::int32_t id) { return host.value(id); };
+  auto normalised = [&host](std::int32_t id) { return host.normalised(id); };
 
   moduleSwitch_[0] = addSwitch(23, 15, 2, 1006, value(kParamAGOn));
   moduleSwitch_[1] = addSwitch(23, 297, 3, 1007, value(kParamALOn));
@@ -666,19 +665,19 @@ bool DynamicsEditor::buildControls() {
     field->setValue(automatic ? -1.0f : value(id));
     field->acceptMouse(!automatic);
   };
-  auto* gateThresh = makeField<NumericEntryField>(frame_, this, {23, 169, 71, 180}, 17, store, kParamAGThresh,
+  auto* gateThresh = makeField<NumericEntryField>(frame_, this, {23, 169, 71, 180}, 17, ranges, kParamAGThresh,
                                                   decibelFilter);
   gateThresh->setValue(value(kParamAGThresh));
   gateThresh->setEdgeColor(kColorBlack);
   gateThresh->setJustification(1);
   gateThreshField_ = gateThresh;
-  gateAttackField_ = makeField<AutoValueEntryField>(frame_, this, {82, 169, 130, 180}, 18, store, kParamAGAttack,
+  gateAttackField_ = makeField<AutoValueEntryField>(frame_, this, {82, 169, 130, 180}, 18, ranges, kParamAGAttack,
                                                     predictFilter);
   autoField(gateAttackField_, kParamAGPredict, kParamAGAttack);
-  gateHoldField_ = makeField<NumericEntryField>(frame_, this, {23, 252, 71, 263}, 20, store, kParamAGHold,
+  gateHoldField_ = makeField<NumericEntryField>(frame_, this, {23, 252, 71, 263}, 20, ranges, kParamAGHold,
                                                 wholeMillisecondFilter);
   gateHoldField_->setValue(value(kParamAGHold));
-  gateReleaseField_ = makeField<AutoValueEntryField>(frame_, this, {82, 252, 130, 263}, 19, store, kParamAGRelease,
+  gateReleaseField_ = makeField<AutoValueEntryField>(frame_, this, {82, 252, 130, 263}, 19, ranges, kParamAGRelease,
                                                      wholeMillisecondFilter);
   autoField(gateReleaseField_, kParamAGAuto, kParamAGRelease);
 
@@ -705,7 +704,7 @@ bool DynamicsEditor::buildControls() {
   frame_->appendView(gateLamps_);
 
   levelThreshKnob_ = addKnob(36, 328, 22, normalised(kParamALThresh));
-  levelThreshField_ = makeField<NumericEntryField>(frame_, this, {23, 357, 71, 368}, 23, store, kParamALThresh,
+  levelThreshField_ = makeField<NumericEntryField>(frame_, this, {23, 357, 71, 368}, 23, ranges, kParamALThresh,
                                                    decibelFilter);
   levelThreshField_->setValue(value(kParamALThresh));
 
@@ -725,19 +724,19 @@ bool DynamicsEditor::buildControls() {
   compReleaseKnob_ = addKnob(230, 282, 27, savedCompRelease_);
   compReleaseKnob_->acceptMouse(normalised(kParamCAuto) == 0.0f);
   compMakeUpKnob_ = addKnob(171, 354, 28, normalised(kParamCMakeUp));
-  compThreshField_ = makeField<NumericEntryField>(frame_, this, {158, 252, 206, 263}, 32, store, kParamCThresh,
+  compThreshField_ = makeField<NumericEntryField>(frame_, this, {158, 252, 206, 263}, 32, ranges, kParamCThresh,
                                                   decibelFilter);
   compThreshField_->setValue(value(kParamCThresh));
   compRatioField_ =
-      makeField<NumericEntryField>(frame_, this, {217, 252, 265, 263}, 33, store, kParamCRatio, ratioFilter);
+      makeField<NumericEntryField>(frame_, this, {217, 252, 265, 263}, 33, ranges, kParamCRatio, ratioFilter);
   compRatioField_->setValue(value(kParamCRatio));
-  compAttackField_ = makeField<NumericEntryField>(frame_, this, {158, 311, 206, 322}, 34, store, kParamCAttack,
+  compAttackField_ = makeField<NumericEntryField>(frame_, this, {158, 311, 206, 322}, 34, ranges, kParamCAttack,
                                                   millisecondFilter);
   compAttackField_->setValue(value(kParamCAttack));
-  compReleaseField_ = makeField<AutoValueEntryField>(frame_, this, {217, 311, 265, 322}, 35, store, kParamCRelease,
+  compReleaseField_ = makeField<AutoValueEntryField>(frame_, this, {217, 311, 265, 322}, 35, ranges, kParamCRelease,
                                                      wholeMillisecondFilter);
   autoField(compReleaseField_, kParamCAuto, kParamCRelease);
-  compMakeUpField_ = makeField<NumericEntryField>(frame_, this, {158, 384, 206, 395}, 36, store, kParamCMakeUp,
+  compMakeUpField_ = makeField<NumericEntryField>(frame_, this, {158, 384, 206, 395}, 36, ranges, kParamCMakeUp,
                                                   decibelFilter);
   compMakeUpField_->setValue(value(kParamCMakeUp));
 
@@ -768,10 +767,10 @@ bool DynamicsEditor::buildControls() {
   savedLimRelease_ = normalised(kParamLRelease);
   limReleaseKnob_ = addKnob(363, 140, 39, savedLimRelease_);
   limReleaseKnob_->acceptMouse(value(kParamLAuto) == 0.0f);
-  limThreshField_ = makeField<NumericEntryField>(frame_, this, {291, 169, 339, 180}, 42, store, kParamLThresh,
+  limThreshField_ = makeField<NumericEntryField>(frame_, this, {291, 169, 339, 180}, 42, ranges, kParamLThresh,
                                                  decibelFilter);
   limThreshField_->setValue(value(kParamLThresh));
-  limReleaseField_ = makeField<AutoValueEntryField>(frame_, this, {350, 169, 399, 180}, 43, store, kParamLRelease,
+  limReleaseField_ = makeField<AutoValueEntryField>(frame_, this, {350, 169, 399, 180}, 43, ranges, kParamLRelease,
                                                     wholeMillisecondFilter);
   limAutoState_ = value(kParamLAuto);
   autoField(limReleaseField_, kParamLAuto, kParamLRelease);
@@ -827,14 +826,14 @@ float DynamicsEditor::defaultValueForTag(ControlBase* control) {
 }
 
 float DynamicsEditor::defaultValueOfTag(std::int32_t tag) const {
-  if (!parameters_) return 0.0f;
-  if (tag == 44) return parameters_->defaultValue(kParamOnOff);
-  if (tag == 45) return parameters_->defaultValue(kParamBypass);
+  if (!dynamicsHost_) return 0.0f;
+  if (tag == 44) return ranges_.defaultValue(kParamOnOff);
+  if (tag == 45) return ranges_.defaultValue(kParamBypass);
   // The numeric fields and the frequency range reset nothing: no default.
   const bool field = (tag >= 16 && tag <= 20) || tag == 23 || (tag >= 32 && tag <= 36) || tag == 42 || tag == 43;
   const std::int32_t id = field ? -1 : parameterOfTag(tag);
   if (id < 0) return 0.0f;
-  return parameters_->normalise(id, parameters_->defaultValue(id));
+  return ranges_.normalise(id, ranges_.defaultValue(id));
 }
 
 std::int32_t DynamicsEditor::parameterOfTag(std::int32_t tag) {
@@ -864,20 +863,21 @@ std::int32_t DynamicsEditor::parameterOfTag(std::int32_t tag) {
 }
 
 void DynamicsEditor::idle() {
-  if (!parameters_) return;
-  ParameterStore& store = *parameters_;
+  if (!dynamicsHost_) return;
+  DynamicsEditorHost& host = *dynamicsHost_;
   takeMeterDelay();
   showDeferredParameters([this](std::int32_t index, float value) {
     showParameter(index, value);
     requestUpdate();
   });
-  store.raiseEditorReadDepth();
+  DynamicsReadouts readouts;
+  host.readouts(readouts);
 
   // A finished calibration shows its threshold a couple of ticks later, once
   // the processing has written it.
   if (gateThreshField_ && calibrationFinishStage_ == kCalibrationShowStage) {
-    if (gateThreshKnob_) gateThreshKnob_->setValue(store.peekNormalised(kParamAGThresh));
-    gateThreshField_->setValue(store.peekValue(kParamAGThresh));
+    if (gateThreshKnob_) gateThreshKnob_->setValue(readouts.gateThresholdNormalised);
+    gateThreshField_->setValue(readouts.gateThreshold);
     calibrationFinishStage_ = 0;
   } else if (calibrationFinishStage_ > 0) {
     ++calibrationFinishStage_;
@@ -886,12 +886,12 @@ void DynamicsEditor::idle() {
   const bool powered = powerSwitch_ && powerSwitch_->value() != 0.0f;
   float gateState = 0.5f;
   if (gateLamps_ && powered) {
-    gateState = gateStateDelay_->push(store.peekValue(kParamAGVu));
+    gateState = gateStateDelay_->push(readouts.gateState);
     gateLamps_->setLevel(gateState);
   }
   // The automatic release is only worth following while the gate moves.
-  if (gateReleaseKnob_ && releaseFollower_ && store.peekNormalised(kParamAGAuto) != 0.0f && gateState == 1.0f)
-    gateReleaseKnob_->setValue(releaseFollower_->step(store.peekNormalised(kParamAGRelease)));
+  if (gateReleaseKnob_ && releaseFollower_ && host.normalised(kParamAGAuto) != 0.0f && gateState == 1.0f)
+    gateReleaseKnob_->setValue(releaseFollower_->step(readouts.gateReleaseInUse));
 
   if (calibrationActive_ != 0.0f && gateCalibSwitch_) {
     const std::int32_t t = calibrationTicks_;
@@ -901,26 +901,23 @@ void DynamicsEditor::idle() {
     if (t >= kCalibrationTicks) {
       calibrationTicks_ = 1;
       calibrationActive_ = 0.0f;
-      if (effect_) effect_->setParameter(kParamAGCalib, 0.0f);
+      host.setUntold(kParamAGCalib, 0.0f);
       calibrationFinishStage_ = 1;
     }
   }
 
   if (gainReductionMeter_ && powered)
-    gainReductionMeter_->setLevel(gainReductionSlew_->step(gainReductionDelay_->push(store.peekValue(kParamCVu))));
-  if (compReleaseKnob_ && store.peekValue(kParamCAuto) != 0.0f)
-    compReleaseKnob_->setValue(store.peekNormalised(kParamCRelease));
+    gainReductionMeter_->setLevel(gainReductionSlew_->step(gainReductionDelay_->push(readouts.gainReduction)));
+  if (compReleaseKnob_ && host.value(kParamCAuto) != 0.0f) compReleaseKnob_->setValue(readouts.compReleaseInUse);
   if (softClipMeter_ && powered) {
-    float s = store.peekValue(kParamSoftClip);
+    float s = readouts.softClip;
     if (s > 1.0f) s = 1.0f;
     softClipMeter_->setValue(softClipSlew_->step(softClipDelay_->push(s)));
   }
   // The lamp follows the limiter even with the power off.
-  if (limiterLamp_ && powerSwitch_) limiterLamp_->setValue(limitLampDelay_->push(store.peekValue(kParamLimit)));
+  if (limiterLamp_ && powerSwitch_) limiterLamp_->setValue(limitLampDelay_->push(readouts.limiting));
   if (limAutoState_.load(std::memory_order_relaxed) != 0.0f && limReleaseKnob_)
-    limReleaseKnob_->setValue(store.peekNormalised(kParamLRelease));
+    limReleaseKnob_->setValue(readouts.limReleaseInUse);
 
   ToolkitEditor::idle();
-  store.lowerEditorReadDepth();
-  store.setMeterRequest(true);
 }

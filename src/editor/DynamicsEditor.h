@@ -5,13 +5,14 @@
 #include <memory>
 
 #include "dsp/SlewLimiter.h"
+#include "editor/DynamicsEditorHost.h"
 #include "editor/ValueDelayLine.h"
 #include "gui/ControlListener.h"
 #include "gui/EditorBase.h"
+#include "model/DynamicsParameterTable.h"
 
 class BitmapSet;
 class ControlBase;
-class DynamicsParameterTable;
 class FrequencyRangeControl;
 class GainReductionMeter;
 class ImageResource;
@@ -27,19 +28,23 @@ constexpr std::int32_t kEditorBackgroundBitmapId = 1001;
 constexpr std::int32_t kEditorFirstBitmapId = 1002;
 constexpr std::int32_t kEditorBitmapCount = 30;
 
-// The plug-in's editor. The object lives as long as its effect; its window and
-// controls exist only while the host has it open. While no window exists every
-// step that shows something is skipped, but what the editor writes into the
-// parameter store (a saved release written back when an automatic mode is
-// switched off) and the state it keeps still happen, because they change what
-// the processing does. The same holds for a change that arrives on a thread
-// other than the window's: its store writes and kept state happen at once, its
-// controls show it at the window's next idle.
+// The plug-in's editor. The object lives as long as its host; its window and
+// controls exist only while the host has it open. It reads and changes values
+// only through its host: every change it makes, its own follow-ups included (a
+// saved release given back when an automatic mode is switched off, the power
+// switch kept in line), is a request to the host. While no window exists every
+// step that shows something is skipped, but those requests and the state the
+// editor keeps still happen, because they change what the processing does. The
+// same holds for a change that arrives on a thread other than the window's: its
+// requests and kept state happen at once, its controls show it at the window's
+// next idle.
 class DynamicsEditor : public EditorBase, public ControlListener {
  public:
   static constexpr int kMeterDelayDefault = 5;
 
-  DynamicsEditor(EffectBase* effect, DynamicsParameterTable* parameters);
+  // effect is what the editor base records; the host is the editor's only way
+  // to its values.
+  DynamicsEditor(EffectBase* effect, DynamicsEditorHost* host);
   ~DynamicsEditor() override;
 
   std::int32_t open(void* parentWindow) override;
@@ -96,14 +101,16 @@ class DynamicsEditor : public EditorBase, public ControlListener {
   RotaryControl* addKnob(std::int32_t x, std::int32_t y, std::int32_t tag, float value);
   ImageResource* image(std::int32_t id) const;
   // Knob and field of an automatic mode: "Auto" shown and mouse off while on,
-  // back to the saved value when switched off (keepParameter has written it
-  // into the store).
+  // back to the saved value when switched off (keepParameter has asked the
+  // host for it).
   void applyAutoMode(float on, RotaryControl* knob, ControlBase* field, float saved, std::int32_t id);
   // What an entry field shows: −1 stands for "Auto" or "Predict".
   void setField(ControlBase* field, float value);
   void forgetControls();
 
-  DynamicsParameterTable* parameters_;
+  DynamicsEditorHost* dynamicsHost_;
+  // The parameters' ranges and defaults; its values are never used.
+  const DynamicsParameterTable ranges_;
   BitmapSet* bitmaps_ = nullptr;
 
   // Controls of the open window; all null while it is closed. The frame holds

@@ -2,7 +2,7 @@
 
 #include "gui/FrameLink.h"
 #include "gui/ImageResource.h"
-#include "shell/EditorCore.h"
+#include "gui/FrameOwner.h"
 
 ControlBase::ControlBase(const Rect& bounds, ControlListener* listener, std::int32_t paramIndex,
                          ImageResource* backdrop)
@@ -28,7 +28,7 @@ void ControlBase::markForRepaint(bool flag) {
 
 void ControlBase::pumpWhileTracking() {
   if (!ownerFrame_) return;
-  if (EditorCore* editor = frameEditor(ownerFrame_)) editor->pumpWhileTracking();
+  if (FrameOwner* editor = frameEditor(ownerFrame_)) editor->pumpWhileTracking();
 }
 
 void ControlBase::setValue(float value) { value_ = value; }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-EditorBase::EditorBase(EffectBase* effect) : ToolkitEditor(effect) {
+EditorBase::EditorBase(EffectBase* effect, EditorHost* host) : ToolkitEditor(effect, host) {
   for (auto& t : texts_) std::strcpy(t, "????????????");
 }
 

@@ -8,7 +8,7 @@ class EditorBase : public ToolkitEditor {
  public:
   static constexpr int kTextSize = 64;
 
-  explicit EditorBase(EffectBase* effect);
+  EditorBase(EffectBase* effect, EditorHost* host);
 
   void setTexts(const char* text1, const char* text2, const char* text3) override;
 

@@ -2,7 +2,7 @@
 
 #include "gui/RootFrame.h"
 
-EditorCore* frameEditor(RootFrame* frame) { return frame ? frame->editor() : nullptr; }
+FrameOwner* frameEditor(RootFrame* frame) { return frame ? frame->editor() : nullptr; }
 void* frameWindow(RootFrame* frame) { return frame ? frame->window() : nullptr; }
 
 void frameNotifyBeginEdit(RootFrame* frame, std::int32_t paramIndex) {

@@ -18,14 +18,8 @@ class FaderDrag : public DragMapping {
 
   void dragTo(const Point& pointer, int) override {
     const std::int32_t c = fader_.horizontal() ? pointer.x : pointer.y;
-    float t = float(c + start_ - grab_ - fader_.minPos()) / float(fader_.maxPos() - fader_.minPos());
-    const std::int32_t steps = fader_.steps();
-    if (steps > 0) t = float(std::int32_t(t * float(steps - 1) + 0.5f)) / float(steps - 1);
-    if (!(t >= 0.0f))
-      t = 0.0f;
-    else if (t > 1.0f)
-      t = 1.0f;
-    position_ = fader_.inverted() ? 1.0f - t : t;
+    position_ = fader_.dragPosition(float(c + start_ - grab_ - fader_.minPos()) /
+                                    float(fader_.maxPos() - fader_.minPos()));
   }
 
  private:
@@ -134,5 +128,17 @@ void LinearFader::setValue(float value) { value_ = (value - minimum_) / (maximum
 float LinearFader::value() { return minimum_ + (maximum_ - minimum_) * value_; }
 
 void LinearFader::setKeyedHandle(bool keyed) { keyedHandle_ = keyed; }
+// Snapping keeps 0 and 1 where they are and never reverses the order, so a t
+// outside 0..1 ends at the same end whether snapped or not; leaving it out there
+// keeps the integer conversion defined for a pointer far off the track.
+float LinearFader::dragPosition(float t) const {
+  if (steps_ > 0 && t >= 0.0f && t <= 1.0f) t = float(std::int32_t(t * float(steps_ - 1) + 0.5f)) / float(steps_ - 1);
+  if (!(t >= 0.0f))
+    t = 0.0f;
+  else if (t > 1.0f)
+    t = 1.0f;
+  return inverted_ ? 1.0f - t : t;
+}
+
 void LinearFader::setHandleOrigin(const Point& origin) { handleOrigin_ = origin; }
 void LinearFader::setSteps(std::int32_t steps) { steps_ = steps; }

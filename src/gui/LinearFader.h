@@ -49,6 +49,10 @@ class LinearFader : public ControlBase {
   // Where the last paint put it.
   std::int32_t handlePos() const { return handlePos_; }
   std::int32_t steps() const { return steps_; }
+  // The position a drag gives with the handle's leading edge at t along the
+  // travel (0 at minPos, 1 at maxPos, anything beyond): on the nearest step,
+  // limited to 0..1, and turned round where the fader is inverted.
+  float dragPosition(float t) const;
 
  protected:
   ImageResource* handleImage_;

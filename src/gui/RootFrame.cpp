@@ -9,13 +9,12 @@
 #include "gui/Canvas.h"
 #include "gui/EditBoxColors.h"
 #include "gui/FileDropTarget.h"
+#include "gui/FrameOwner.h"
 #include "gui/ImageResource.h"
-#include "gui/ToolkitEditor.h"
 #include "platform/Drop.h"
 #include "platform/Graphics.h"
 #include "platform/Module.h"
-#include "shell/EditorCore.h"
-#include "shell/EffectBase.h"
+#include "gui/EditorHost.h"
 
 using namespace platform;
 
@@ -102,7 +101,7 @@ int pressOf(MessageId message, WordParam keys) {
 // A right click on the panel itself, where no view is, offers the editor's
 // sizes; true when it went there.
 bool offeredScaleMenu(RootFrame* frame, const Point& where) {
-  auto* editor = dynamic_cast<ToolkitEditor*>(frame->editor());
+  FrameOwner* editor = frame->editor();
   if (!editor || frame->overlayView() || frame->editingView()) return false;
   for (std::int32_t i = 0; i < frame->viewCount(); ++i)
     if (frame->view(i)->bounds().contains(where)) return false;
@@ -112,8 +111,8 @@ bool offeredScaleMenu(RootFrame* frame, const Point& where) {
 
 }  // namespace
 
-RootFrame::RootFrame(const Rect& bounds, void* parentWindow, EditorCore* editor)
-    : ViewBase(bounds), editor_(editor), parentWindow_(parentWindow) {
+RootFrame::RootFrame(const Rect& bounds, void* parentWindow, FrameOwner* editor, EditorHost* host)
+    : ViewBase(bounds), editor_(editor), host_(host), parentWindow_(parentWindow) {
   if (parentWindow_) openWindow();
 }
 
@@ -411,17 +410,17 @@ void RootFrame::repaintIfNeeded() {
 }
 
 std::int32_t RootFrame::notifyBeginEdit(std::int32_t paramIndex) {
-  if (!editor_ || !editor_->effect()) return 0;
+  if (!host_) return 0;
   if (editTargetMap_) paramIndex = editTargetMap_(editTargetContext_, paramIndex);
   if (paramIndex < 0) return 0;
-  return editor_->effect()->hostBeginEdit(paramIndex) ? 1 : 0;
+  return host_->beginEdit(paramIndex) ? 1 : 0;
 }
 
 std::int32_t RootFrame::notifyEndEdit(std::int32_t paramIndex) {
-  if (!editor_ || !editor_->effect()) return 0;
+  if (!host_) return 0;
   if (editTargetMap_) paramIndex = editTargetMap_(editTargetContext_, paramIndex);
   if (paramIndex < 0) return 0;
-  return editor_->effect()->hostEndEdit(paramIndex) ? 1 : 0;
+  return host_->endEdit(paramIndex) ? 1 : 0;
 }
 
 bool RootFrame::cursorInWindow(Point& out) {

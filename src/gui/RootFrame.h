@@ -5,7 +5,8 @@
 #include "gui/ViewBase.h"
 #include "platform/Window.h"
 
-class EditorCore;
+class EditorHost;
+class FrameOwner;
 class ImageResource;
 
 // The editor's top view. It owns a child window of the host's window, placed at
@@ -18,7 +19,8 @@ class ImageResource;
 // still held.
 class RootFrame : public ViewBase {
  public:
-  RootFrame(const Rect& bounds, void* parentWindow, EditorCore* editor);
+  // The host hears of the begin and end of an edit; without one nobody does.
+  RootFrame(const Rect& bounds, void* parentWindow, FrameOwner* editor, EditorHost* host = nullptr);
 
   /* 0 */ ~RootFrame() override;
   /* 1 */ void paint(Canvas* canvas) override;
@@ -55,7 +57,7 @@ class RootFrame : public ViewBase {
   // went; otherwise a refresh when anything needs it.
   void repaintIfNeeded();
 
-  // Begin and end of a control edit, forwarded to the editor's effect.
+  // Begin and end of a control edit, forwarded to the editor's host.
   std::int32_t notifyBeginEdit(std::int32_t paramIndex);
   std::int32_t notifyEndEdit(std::int32_t paramIndex);
   // Controls know their tag; the host must hear of the parameter behind it. An
@@ -77,7 +79,8 @@ class RootFrame : public ViewBase {
   // Registers the window for drag-and-drop of text and files (or revokes it).
   bool enableFileDrop(bool enable);
 
-  EditorCore* editor() const { return editor_; }
+  FrameOwner* editor() const { return editor_; }
+  EditorHost* host() const { return host_; }
   void* parentWindow() const { return parentWindow_; }
   void* window() const { return window_; }
   std::int32_t viewCount() const { return viewCount_; }
@@ -104,7 +107,8 @@ class RootFrame : public ViewBase {
   void openWindow();
   bool anyViewNeedsRepaint();
 
-  EditorCore* editor_;
+  FrameOwner* editor_;
+  EditorHost* host_;
   void* parentWindow_;
   ImageResource* backdrop_ = nullptr;
   std::int32_t viewCount_ = 0;

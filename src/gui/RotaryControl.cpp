@@ -7,7 +7,9 @@
 #include "gui/DragTracking.h"
 #include "gui/FrameLink.h"
 #include "gui/ImageResource.h"
-#include "gui/ToolkitEditor.h"
+#include "gui/KnobMode.h"
+
+std::atomic<std::int32_t> gModuleKnobMode{0};
 
 namespace {
 

@@ -1,18 +1,19 @@
 #include "gui/ToolkitEditor.h"
 
+#include "gui/EditorHost.h"
 #include "gui/Geometry.h"
 #include "gui/RootFrame.h"
 #include "gui/ScaleMenu.h"
 #include "platform/Graphics.h"
 #include "platform/System.h"
 #include "platform/Window.h"
-#include "shell/EffectBase.h"
 
-std::atomic<std::int32_t> gModuleKnobMode{0};
-
-ToolkitEditor::ToolkitEditor(EffectBase* effect)
-    : EditorCore(effect), lastPumpTime_(platform::tickCount()), userInterfaceThread_(std::this_thread::get_id()) {
-  if (effect_) effect_->registerEditor(this);
+ToolkitEditor::ToolkitEditor(EffectBase* effect, EditorHost* host)
+    : EditorCore(effect),
+      host_(host),
+      lastPumpTime_(platform::tickCount()),
+      userInterfaceThread_(std::this_thread::get_id()) {
+  if (host_) host_->adopt(*this);
   platform::beginOleUse();
 }
 
@@ -136,7 +137,7 @@ void ToolkitEditor::applyScale() {
 void ToolkitEditor::offerScaleMenu(const Point& where) {
   if (!frame_ || !frame_->window() || !scale_menu::offer(frame_->window(), where)) return;
   applyScale();
-  if (effect_) effect_->hostResizeWindow(rect_.right - rect_.left, rect_.bottom - rect_.top);
+  if (host_) host_->resizeWindow(rect_.right - rect_.left, rect_.bottom - rect_.top);
 }
 
 bool ToolkitEditor::isEditingText() const { return frame_ && frame_->editingView(); }
@@ -154,9 +155,9 @@ void ToolkitEditor::pumpWhileTracking() {
   }
   platform::dispatchOnePaintMessage();
   lastPumpTime_ = now;
-  if (effect_) {
+  if (host_) {
     inPump_ = true;
-    effect_->hostIdle();
+    host_->keepAlive();
     inPump_ = false;
   }
 }

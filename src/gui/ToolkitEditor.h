@@ -5,27 +5,29 @@
 #include <thread>
 #include <utility>
 
+#include "gui/FrameOwner.h"
 #include "gui/Geometry.h"
+#include "gui/KnobMode.h"
 #include "shell/EditorCore.h"
 
+class EditorHost;
 class RootFrame;
 
-// The knob mode shared by every editor of the library: written by
-// setRotaryMode, read by the rotary controls, on every editor's thread.
-extern std::atomic<std::int32_t> gModuleKnobMode;
-
-// An editor whose window is a toolkit frame. It registers itself with its effect,
-// keeps the host alive during mouse drags, and holds the process's OLE use for
-// the frame's drop target while it lives.
+// An editor whose window is a toolkit frame. It reaches its values and the host
+// only through its EditorHost: the host adopts it as it is made and is kept
+// alive during mouse drags. The editor holds the process's OLE use for the
+// frame's drop target while it lives.
 //
 // The window and its controls belong to the user-interface thread: the thread
 // that last opened the window, and before any opening the one that made the
 // editor. A parameter change that arrives on another thread never touches a
 // control there; it is kept, lock-free and without allocation, until the next
 // idle on the user-interface thread shows it.
-class ToolkitEditor : public EditorCore {
+class ToolkitEditor : public EditorCore, public FrameOwner {
  public:
-  explicit ToolkitEditor(EffectBase* effect);
+  // The effect is the one the editor base records; host may be null (an
+  // editor that edits nothing).
+  ToolkitEditor(EffectBase* effect, EditorHost* host);
   ~ToolkitEditor() override;
 
   std::int32_t queryRect(EditorRect** rect) override;
@@ -38,6 +40,7 @@ class ToolkitEditor : public EditorCore {
   void pumpWhileTracking() override;
 
   RootFrame* frame() const { return frame_; }
+  EditorHost* host() const { return host_; }
   // Whether a view of the frame has a text box open; never without a frame.
   bool isEditingText() const;
   bool inPump() const { return inPump_; }
@@ -54,7 +57,13 @@ class ToolkitEditor : public EditorCore {
   double scale() const { return scale_; }
   // The sizes offered by a right click on the panel's background; the one
   // picked is remembered for the user and the window takes it at once.
-  void offerScaleMenu(const Point& where);
+  void offerScaleMenu(const Point& where) override;
+  // The size the editor reports to the host, in device pixels; 0 by 0 before
+  // its first opening.
+  void deviceSize(int& width, int& height) const {
+    width = rect_.right - rect_.left;
+    height = rect_.bottom - rect_.top;
+  }
 
  protected:
   // Indices at and above this are not kept for showing; nothing shows them.
@@ -74,6 +83,7 @@ class ToolkitEditor : public EditorCore {
   // Gives the frame's window the editor's factor and the rectangle its device size.
   void applyScale();
 
+  EditorHost* host_;
   EditorRect rect_{};
   RootFrame* frame_ = nullptr;
   double scale_ = 1.0;

@@ -5,24 +5,23 @@
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
-#include "binding/DynamicsEffect.h"
-#include "model/ParameterStore.h"
+#include "editor/DynamicsEditor.h"
 #include "gui/RootFrame.h"
-#include "gui/ToolkitEditor.h"
 #include "lv2/PortLayout.h"
 #include "platform/x11/X11Windows.h"
-#include "shell/Opcodes.h"
 
 namespace {
-
-constexpr std::intptr_t kHostVersionAnswer = 2200;
 
 // The values the processing writes back for display: output ports.
 bool isMeter(std::int32_t id) {
   return id == kParamAGVu || id == kParamCVu || id == kParamSoftClip || id == kParamLimit;
 }
+
+bool isStage(std::int32_t id) { return id >= kParamAGOn && id <= kParamLOn; }
 
 // The switch that hands each release to the processing.
 std::int32_t autoSwitchOf(std::int32_t release) {
@@ -34,6 +33,15 @@ std::int32_t autoSwitchOf(std::int32_t release) {
   }
 }
 
+std::int32_t releaseOf(std::int32_t autoSwitch) {
+  switch (autoSwitch) {
+    case kParamAGAuto: return kParamAGRelease;
+    case kParamCAuto: return kParamCRelease;
+    case kParamLAuto: return kParamLRelease;
+    default: return -1;
+  }
+}
+
 const void* feature(const LV2_Feature* const* features, const char* uri) {
   // A feature without a URI, which a careless host may pass, is passed over.
   for (; features && *features; ++features)
@@ -41,18 +49,20 @@ const void* feature(const LV2_Feature* const* features, const char* uri) {
   return nullptr;
 }
 
+constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+
 }  // namespace
 
 DynamicsUi::DynamicsUi(LV2UI_Write_Function write, LV2UI_Controller controller)
     : write_(write), controller_(controller) {
-  for (std::uint32_t& port : ports_) port = LV2UI_INVALID_PORT_INDEX;
-  for (std::uint32_t& port : inUsePorts_) port = LV2UI_INVALID_PORT_INDEX;
+  for (std::uint32_t& port : portOf_) port = LV2UI_INVALID_PORT_INDEX;
+  for (std::uint32_t& port : inUsePortOf_) port = LV2UI_INVALID_PORT_INDEX;
+  for (float& release : inUse_) release = kNone;
 }
 
 DynamicsUi::~DynamicsUi() {
-  if (!effect_) return;
-  if (open_) effect_->descriptor()->dispatch(effect_->descriptor(), kOpEditorClose, 0, 0, nullptr, 0.0f);
-  effect_->descriptor()->host = nullptr;
+  if (editor_ && open_) editor_->close();
+  editor_.reset();
 }
 
 DynamicsUi* DynamicsUi::create(LV2UI_Write_Function write, LV2UI_Controller controller,
@@ -62,15 +72,15 @@ DynamicsUi* DynamicsUi::create(LV2UI_Write_Function write, LV2UI_Controller cont
   if (!write || !parent || !ports || !widget) return nullptr;
   auto* ui = new DynamicsUi(write, controller);
   ui->touch_ = static_cast<const LV2UI_Touch*>(feature(features, LV2_UI__touch));
+  ui->resize_ = static_cast<const LV2UI_Resize*>(feature(features, LV2_UI__resize));
   if (!ui->open(parent, *ports, widget, scaleFactorOf(features))) {
     delete ui;
     return nullptr;
   }
-  if (const auto* resize = static_cast<const LV2UI_Resize*>(feature(features, LV2_UI__resize))) {
-    EditorRect* rect = nullptr;
-    ui->effect_->descriptor()->dispatch(ui->effect_->descriptor(), kOpEditorGetRect, 0, 0, &rect, 0.0f);
-    if (rect) resize->ui_resize(resize->handle, rect->right - rect->left, rect->bottom - rect->top);
-  }
+  int width = 0;
+  int height = 0;
+  ui->editor_->deviceSize(width, height);
+  ui->resizeWindow(width, height);
   return ui;
 }
 
@@ -94,44 +104,39 @@ float DynamicsUi::scaleFactorOf(const LV2_Feature* const* features) {
 }
 
 bool DynamicsUi::open(void* parent, const LV2UI_Port_Map& ports, LV2UI_Widget* widget, float scale) {
-  effect_ = std::make_unique<DynamicsEffect>(&DynamicsUi::hostCallback);
-  if (!effect_->initialise()) return false;
-  EffectDescriptor* descriptor = effect_->descriptor();
-  descriptor->host = this;
   for (std::int32_t id = 0; id < kDynamicsParameterCount; ++id) {
-    const char* name = effect_->parameters()->name(id);
-    if (name && *name) ports_[id] = ports.port_index(ports.handle, name);
-    hostValues_[id] = effect_->parameters()->peekValue(id);
+    const char* name = ports_.name(id);
+    if (name && *name) portOf_[id] = ports.port_index(ports.handle, name);
   }
   for (std::uint32_t i = 0; i < lv2_ports::kPortCount; ++i) {
     const lv2_ports::Port& port = lv2_ports::port(i);
     if (port.kind == lv2_ports::Kind::kControlOut && autoSwitchOf(port.parameter) >= 0)
-      inUsePorts_[port.parameter] = ports.port_index(ports.handle, port.symbol);
+      inUsePortOf_[port.parameter] = ports.port_index(ports.handle, port.symbol);
   }
-  open_ = descriptor->dispatch(descriptor, kOpEditorOpen, 0, 0, parent, 0.0f) != 0;
-  if (open_ && scale != 1.0f) descriptor->dispatch(descriptor, kOpReserved50, kEditorScaleRequest, 0, nullptr, scale);
-  auto* editor = static_cast<ToolkitEditor*>(effect_->editor());
+  DynamicsEditorHost* host = this;
+  editor_ = std::make_unique<DynamicsEditor>(nullptr, host);
+  // Every setting passes once through the editor, in id order, as a program
+  // load passes it in the other binding: the editor keeps what it needs of
+  // them. The values are the host's defaults, so nothing is written.
+  for (std::int32_t id = 0; id < kHostParameterCount; ++id) editor_->setParameter(id, ports_.peekNormalised(id));
+  open_ = editor_->open(parent) != 0;
+  if (open_ && scale != 1.0f) editor_->setScale(scale);
   const std::uintptr_t window =
-      open_ && editor && editor->frame() ? platform::x11::displayWindowId(editor->frame()->window()) : 0;
+      open_ && editor_->frame() ? platform::x11::displayWindowId(editor_->frame()->window()) : 0;
   *widget = reinterpret_cast<LV2UI_Widget>(window);
   return window != 0;
 }
 
 std::int32_t DynamicsUi::parameterOf(std::uint32_t port) const {
   for (std::int32_t id = 0; id < kDynamicsParameterCount; ++id)
-    if (ports_[id] == port) return id;
+    if (portOf_[id] == port) return id;
   return -1;
 }
 
 std::int32_t DynamicsUi::releaseInUseOf(std::uint32_t port) const {
   for (std::int32_t id = 0; id < kDynamicsParameterCount; ++id)
-    if (inUsePorts_[id] == port) return id;
+    if (inUsePortOf_[id] == port) return id;
   return -1;
-}
-
-bool DynamicsUi::chosenAutomatically(std::int32_t id) const {
-  const std::int32_t automatic = autoSwitchOf(id);
-  return automatic >= 0 && effect_->parameters()->peekValue(automatic) != 0.0f;
 }
 
 void DynamicsUi::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer) {
@@ -139,97 +144,140 @@ void DynamicsUi::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t
   if (format != 0 || size != sizeof(float) || !buffer || port == LV2UI_INVALID_PORT_INDEX) return;
   float value;
   std::memcpy(&value, buffer, sizeof value);
-  ParameterStore& store = *effect_->parameters();
-  // The processing's choice shows where it would in the other binding: in the
-  // release itself, which the editor then follows, unknown to the host.
+  if (std::isnan(value)) return;
+  // The processing's choice counts only while the automatic mode is on.
   const std::int32_t release = releaseInUseOf(port);
   if (release >= 0) {
-    if (chosenAutomatically(release)) store.setValueSilently(release, value);
+    if (ports_.peekValue(autoSwitchOf(release)) != 0.0f) {
+      const float low = ports_.minimum(release);
+      const float high = ports_.maximum(release);
+      inUse_[release] = ports_.normalise(release, value > high ? high : value < low ? low : value);
+    }
     return;
   }
   const std::int32_t id = parameterOf(port);
   if (id < 0) return;
   if (isMeter(id)) {
-    store.setValue(id, value);
+    ports_.setValue(id, value);
     return;
   }
-  if (id >= DynamicsEffect::kHostParameters) return;
-  hostValues_[id] = value;
-  showHostValues();
+  if (id >= kHostParameterCount) return;
+  const float before = ports_.peekValue(id);
+  ports_.setValue(id, value);
+  if (ports_.peekValue(id) == before || !editor_) return;
+  // While the processing chooses a release the editor shows its choice; the
+  // host's value waits until the automatic mode goes off.
+  const std::int32_t automatic = autoSwitchOf(id);
+  if (automatic >= 0 && ports_.peekValue(automatic) != 0.0f) return;
+  automaticModeOff(id);
+  editor_->setParameter(id, ports_.peekNormalised(id));
+  // The editor shows a stage's power as the other binding couples it; the
+  // plug-in here does not, so the power switch shows its own port again.
+  if (isStage(id)) editor_->setParameter(kParamOnOff, ports_.peekNormalised(kParamOnOff));
 }
 
-// The editor shows the ports: a host's value goes into the store and the
-// editor without the effect's follow-ups, which would switch the power with
-// the stages. What the editor itself derives from a value into the store (the
-// power switch a stage turns on, a release given back when its automatic mode
-// goes off) is put back to what the host has, so that nothing but the person's
-// gesture is ever written.
-void DynamicsUi::showHostValues() {
-  ParameterStore& store = *effect_->parameters();
-  EditorCore* editor = effect_->editor();
-  bool stageShown = false;
-  // A second pass puts back what the first one's values made the editor
-  // change in parameters already passed.
-  for (int pass = 0; pass < 2; ++pass) {
-    for (std::int32_t id = 0; id < DynamicsEffect::kHostParameters; ++id) {
-      if (isMeter(id) || ports_[id] == LV2UI_INVALID_PORT_INDEX || chosenAutomatically(id)) continue;
-      const float value = hostValues_[id];
-      // A stage sets the power switch's display to the stages' sum; the power
-      // port is shown again after it, whatever the store holds.
-      const bool powerAgain = id == kParamOnOff && stageShown;
-      if (store.peekValue(id) == value && !powerAgain) continue;
-      store.setValue(id, value);
-      if (editor) editor->setParameter(id, store.peekNormalised(id));
-      if (id <= kParamLOn) stageShown = true;
-      if (id == kParamOnOff) stageShown = false;
-    }
-  }
+// An automatic mode gone off: the processing's choice no longer counts, and
+// the editor hears of the host's release first, so that the release it gives
+// back is the host's.
+void DynamicsUi::automaticModeOff(std::int32_t id) {
+  const std::int32_t release = releaseOf(id);
+  if (release < 0 || ports_.peekValue(id) != 0.0f) return;
+  inUse_[release] = kNone;
+  if (editor_) editor_->setParameter(release, ports_.peekNormalised(release));
 }
 
 int DynamicsUi::idle() {
-  auto* editor = static_cast<ToolkitEditor*>(effect_->editor());
-  if (!editor || !editor->frame() || !platform::x11::displayWindowId(editor->frame()->window())) return 1;
-  effect_->descriptor()->dispatch(effect_->descriptor(), kOpEditorIdle, 0, 0, nullptr, 0.0f);
+  if (!editor_ || !editor_->frame() || !platform::x11::displayWindowId(editor_->frame()->window())) return 1;
+  editor_->idle();
   return 0;
 }
 
-void DynamicsUi::writeChanges() {
-  const ParameterStore& store = *effect_->parameters();
-  for (std::int32_t id = 0; id < DynamicsEffect::kHostParameters; ++id) {
-    const float value = store.peekValue(id);
-    if (isMeter(id) || ports_[id] == LV2UI_INVALID_PORT_INDEX || value == hostValues_[id] || chosenAutomatically(id))
-      continue;
-    hostValues_[id] = value;
-    write_(controller_, ports_[id], sizeof value, 0, &value);
-  }
+bool DynamicsUi::writePort(std::int32_t id, float value) {
+  if (id < 0 || id >= kHostParameterCount || isMeter(id) || portOf_[id] == LV2UI_INVALID_PORT_INDEX) return false;
+  const float before = ports_.peekValue(id);
+  ports_.setValue(id, value);
+  const float written = ports_.peekValue(id);
+  if (written == before) return false;
+  write_(controller_, portOf_[id], sizeof written, 0, &written);
+  return true;
 }
 
-// The index of a begin or end of an edit is the control's own number, not
-// always a parameter's: a drag's parameters are those that change meanwhile.
-void DynamicsUi::parameterChanged(std::int32_t index) {
-  if (gestureDepth_ > 0 && index >= 0 && index < DynamicsEffect::kHostParameters && touch_ &&
-      ports_[index] != LV2UI_INVALID_PORT_INDEX &&
-      std::find(grabbed_.begin(), grabbed_.end(), index) == grabbed_.end()) {
-    grabbed_.push_back(index);
-    touch_->touch(touch_->handle, ports_[index], true);
-  }
-  writeChanges();
+void DynamicsUi::grab(std::int32_t id) {
+  if (gestureDepth_ == 0 || !touch_ || id < 0 || id >= kHostParameterCount ||
+      portOf_[id] == LV2UI_INVALID_PORT_INDEX || std::find(grabbed_.begin(), grabbed_.end(), id) != grabbed_.end())
+    return;
+  grabbed_.push_back(id);
+  touch_->touch(touch_->handle, portOf_[id], true);
 }
 
-void DynamicsUi::endGesture() {
-  if (gestureDepth_ == 0 || --gestureDepth_ > 0) return;
-  writeChanges();
-  for (std::int32_t index : grabbed_) touch_->touch(touch_->handle, ports_[index], false);
+// As the other binding sets a value the editor asks for: limited to 0..1 and
+// put on the parameter's step, a stage moving the power with it (which the
+// editor hears of first), and the editor told of the value it asked for.
+void DynamicsUi::request(std::int32_t id, float normalised, bool grabbing) {
+  if (std::isnan(normalised) || id < 0 || id >= kHostParameterCount) return;
+  normalised = std::min(std::max(normalised, 0.0f), 1.0f);
+  if (grabbing) grab(id);
+  if (writePort(id, ports_.denormalise(id, normalised))) automaticModeOff(id);
+  if (isStage(id) && writePort(kParamOnOff, ports_.anySwitchOn() ? 1.0f : 0.0f) && editor_)
+    editor_->setParameter(kParamOnOff, ports_.peekNormalised(kParamOnOff));
+  if (editor_) editor_->setParameter(id, normalised);
+}
+
+// The editor belongs to this host, not to the host's instance.
+void DynamicsUi::adopt(ToolkitEditor&) {}
+
+float DynamicsUi::normalised(std::int32_t id) const { return ports_.peekNormalised(id); }
+float DynamicsUi::value(std::int32_t id) const { return ports_.peekValue(id); }
+
+void DynamicsUi::performEdit(std::int32_t id, float normalised) { request(id, normalised, true); }
+
+void DynamicsUi::performEditInUnits(std::int32_t id, float value) {
+  if (std::isnan(value)) return;
+  const float low = ports_.minimum(id);
+  const float high = ports_.maximum(id);
+  performEdit(id, ports_.normalise(id, value > high ? high : value < low ? low : value));
+}
+
+void DynamicsUi::setUntold(std::int32_t id, float normalised) { request(id, normalised, false); }
+
+void DynamicsUi::keepInLine(std::int32_t id, float normalised) {
+  if (!std::isnan(normalised)) writePort(id, ports_.denormalise(id, normalised));
+}
+
+// The host hears of a drag through the touch feature, around the writes.
+bool DynamicsUi::beginEdit(std::int32_t) {
+  ++gestureDepth_;
+  return false;
+}
+
+bool DynamicsUi::endEdit(std::int32_t) {
+  if (gestureDepth_ == 0 || --gestureDepth_ > 0) return false;
+  for (std::int32_t id : grabbed_) touch_->touch(touch_->handle, portOf_[id], false);
   grabbed_.clear();
+  return false;
 }
 
-std::intptr_t DynamicsUi::hostCallback(EffectDescriptor* effect, std::int32_t opcode, std::int32_t index, std::intptr_t,
-                                       void*, float) {
-  if (opcode == kHostVersion) return kHostVersionAnswer;
-  auto* ui = effect ? static_cast<DynamicsUi*>(effect->host) : nullptr;
-  if (!ui) return 0;
-  if (opcode == kHostParameterChanged) ui->parameterChanged(index);
-  if (opcode == kHostBeginEdit) ++ui->gestureDepth_;
-  if (opcode == kHostEndEdit) ui->endGesture();
-  return 0;
+// The host runs its own loop; nothing to call during a drag.
+void DynamicsUi::keepAlive() {}
+
+// The host's resize feature is optional; without it the window keeps the
+// size the host gave it.
+bool DynamicsUi::resizeWindow(std::int32_t width, std::int32_t height) {
+  return resize_ && resize_->ui_resize && resize_->ui_resize(resize_->handle, width, height) == 0;
+}
+
+void DynamicsUi::readouts(DynamicsReadouts& out) {
+  auto inUse = [this](std::int32_t release) {
+    return std::isnan(inUse_[release]) ? ports_.peekNormalised(release) : inUse_[release];
+  };
+  out.gateState = ports_.peekValue(kParamAGVu);
+  out.gainReduction = ports_.peekValue(kParamCVu);
+  out.softClip = ports_.peekValue(kParamSoftClip);
+  out.limiting = ports_.peekValue(kParamLimit);
+  out.gateReleaseInUse = inUse(kParamAGRelease);
+  out.compReleaseInUse = inUse(kParamCRelease);
+  out.limReleaseInUse = inUse(kParamLRelease);
+  // No port carries a calibrated threshold: the host's stays.
+  out.gateThreshold = ports_.peekValue(kParamAGThresh);
+  out.gateThresholdNormalised = ports_.peekNormalised(kParamAGThresh);
 }

@@ -117,7 +117,7 @@ bool EffectBase::defaultSlot58(std::int32_t) { return false; }
 bool EffectBase::hostRequest13() { return callHost(13) != 0; }
 bool EffectBase::hostRequest14() { return callHost(14) != 0; }
 bool EffectBase::hostResizeWindow(std::int32_t width, std::int32_t height) {
-  return callHost(15, width, height) != 0;
+  return callHost(kHostSizeWindow, width, height) != 0;
 }
 float EffectBase::hostSampleRate() {
   callHost(16);

@@ -9,6 +9,7 @@ enum HostOpcode : std::int32_t {
   kHostVersion = 1,
   kHostIdle = 3,
   kHostPinQuery = 4,
+  kHostSizeWindow = 15,
   kHostOutputDelay = 19,
   kHostVendorMessage = 35,
   kHostCapability = 37,

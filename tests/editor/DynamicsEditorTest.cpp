@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "StoreEditorHost.h"
 #include "editor/DynamicsEditor.h"
 #include "editor/ValueDelayLine.h"
 #include "binding/DynamicsEffect.h"
@@ -23,7 +24,8 @@ TEST(ValueDelayLine, GivesBackWhatWasPushedLengthPushesEarlier) {
 
 TEST(DynamicsEditor, MeterDelayLengths) {
   DynamicsParameterTable store;
-  DynamicsEditor editor(nullptr, &store);
+  StoreEditorHost host(store);
+  DynamicsEditor editor(nullptr, &host);
   EXPECT_EQ(editor.gateStateDelay().length(), 5);
   const struct {
     float ticks;
@@ -41,7 +43,8 @@ TEST(DynamicsEditor, MeterDelayLengths) {
 // into: the user-interface thread builds them at its next idle.
 TEST(DynamicsEditor, AMeterDelayFromAnotherThreadWaitsForTheIdle) {
   DynamicsParameterTable store;
-  DynamicsEditor editor(nullptr, &store);
+  StoreEditorHost host(store);
+  DynamicsEditor editor(nullptr, &host);
   const ValueDelayLine* before = &editor.gateStateDelay();
   std::thread([&editor] { editor.setMeterDelay(7.0f); }).join();
   EXPECT_EQ(editor.meterDelayTicks(), 7.0f);
@@ -53,7 +56,8 @@ TEST(DynamicsEditor, AMeterDelayFromAnotherThreadWaitsForTheIdle) {
 
 TEST(DynamicsEditor, DefaultValuesByTag) {
   DynamicsParameterTable store;
-  DynamicsEditor editor(nullptr, &store);
+  StoreEditorHost host(store);
+  DynamicsEditor editor(nullptr, &host);
   const struct {
     int tag;
     float value;
@@ -68,17 +72,19 @@ TEST(DynamicsEditor, DefaultValuesByTag) {
 }
 
 TEST(DynamicsEditor, IdleHandsTheMetersBackToTheAudioSide) {
-  DynamicsParameterTable store;
-  DynamicsEditor editor(nullptr, &store);
+  DynamicsEffect effect(nullptr);
+  ASSERT_TRUE(effect.initialise());
+  DynamicsParameterTable& store = *effect.parameters();
   store.setMeterRequest(false);
-  editor.idle();
+  effect.editor()->idle();
   EXPECT_TRUE(store.meterRequest());
   EXPECT_EQ(store.editorReadDepth(), 0);
 }
 
 TEST(DynamicsEditor, KeepsTheCompressorCurve) {
   DynamicsParameterTable store;
-  DynamicsEditor editor(nullptr, &store);
+  StoreEditorHost host(store);
+  DynamicsEditor editor(nullptr, &host);
   store.setValue(kParamCThresh, -30.0f);
   store.setValue(kParamCRatio, 4.0f);
   editor.setParameter(kParamCThresh, store.peekNormalised(kParamCThresh));

@@ -33,8 +33,8 @@ struct Received {
 
 class RecordingEditor : public DynamicsEditor {
  public:
-  RecordingEditor(EffectBase* effect, DynamicsParameterTable* parameters, std::vector<Received>* log)
-      : DynamicsEditor(effect, parameters), log_(log) {}
+  RecordingEditor(EffectBase* effect, DynamicsEditorHost* host, std::vector<Received>* log)
+      : DynamicsEditor(effect, host), log_(log) {}
   void setParameter(std::int32_t index, float value) override {
     log_->push_back({index, false});
     DynamicsEditor::setParameter(index, value);
@@ -52,7 +52,7 @@ class RecordingEffect : public DynamicsEffect {
  public:
   RecordingEffect() : DynamicsEffect(delayHost) {}
   bool createEditor() override {
-    new RecordingEditor(this, parameters(), &log);
+    new RecordingEditor(this, editorHost(), &log);
     return true;
   }
   std::vector<Received> log;

@@ -4,9 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "EffectHost.h"
+#include "StillEditor.h"
 #include "gui/ControlListener.h"
 #include "gui/RootFrame.h"
-#include "shell/EditorCore.h"
 #include "shell/EffectBase.h"
 #include "shell/Opcodes.h"
 
@@ -42,7 +43,8 @@ struct EditRecordingFrame {
   EditRecordingFrame& operator=(const EditRecordingFrame&) = delete;
 
   QuietEffect effect;
-  EditorCore editor{&effect};
-  RootFrame* frame = new RootFrame({0, 0, 420, 418}, nullptr, &editor);
+  EffectHost host{effect};
+  StillEditor editor;
+  RootFrame* frame = new RootFrame({0, 0, 420, 418}, nullptr, &editor, &host);
   EditingRecorder listener;
 };

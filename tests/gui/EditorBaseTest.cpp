@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "EffectHost.h"
 #include "gui/EditorBase.h"
 #include "shell/EffectBase.h"
 #include "shell/Opcodes.h"
@@ -32,9 +33,9 @@ class PlainEffect : public EffectBase {
   void processAccumulating(float**, float**, std::int32_t) override {}
 };
 
-class CountingEditor : public EditorBase {
+class CountingEditor : private EffectHostHolder, public EditorBase {
  public:
-  explicit CountingEditor(EffectBase* effect) : EditorBase(effect) {}
+  explicit CountingEditor(EffectBase* effect) : EffectHostHolder(effect), EditorBase(effect, &effectHost) {}
   void update() override { ++updates; }
   int updates = 0;
 };

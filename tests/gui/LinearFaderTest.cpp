@@ -227,6 +227,15 @@ TEST_F(FaderDragTest, FiveStepsSnapToQuartersAndOnlyChangesAreReported) {
   EXPECT_EQ(listener.values, (std::vector<float>{0.5f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 0.0f}));
 }
 
+// Far enough off the track the step count times the position leaves the
+// integers: the handle still ends at the track's end the pointer is beyond.
+TEST_F(FaderDragTest, APointerFarOffTheTrackEndsAtThatEndOfASteppedFader) {
+  TestFader fader({0, 0, 104, 4}, handle, track, 0, 1000, 0, 0, &listener);
+  fader.paint(&canvas);
+  drag(fader, {2, 2}, {{1000000000, 2}, {-1000000000, 2}, {1000000000, 2}});
+  EXPECT_EQ(listener.values, (std::vector<float>{1.0f, 0.0f, 1.0f}));
+}
+
 TEST_F(FaderDragTest, ContinuousDragKeepsTheGrabOffsetAndFollowsTheInversion) {
   TestFader fader({0, 0, 4, 104}, handle, track, 0, 0, 0, 0, &listener);
   fader.paint(&canvas);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "EffectHost.h"
 #include "FrameFixture.h"
 #include "Surface.h"
 #include "gui/EditBoxColors.h"
@@ -64,13 +65,13 @@ class PlainEffect : public EffectBase {
 
 // An editor whose open and close make and delete its frame, as the plug-in's
 // editor does.
-class FrameEditor : public EditorBase {
+class FrameEditor : private EffectHostHolder, public EditorBase {
  public:
-  explicit FrameEditor(EffectBase* effect) : EditorBase(effect) {}
+  explicit FrameEditor(EffectBase* effect) : EffectHostHolder(effect), EditorBase(effect, &effectHost) {}
   ~FrameEditor() override { close(); }
   std::int32_t open(void* parent) override {
     EditorBase::open(parent);
-    frame_ = new RootFrame({0, 0, 420, 418}, parent, this);
+    frame_ = new RootFrame({0, 0, 420, 418}, parent, this, host());
     return 1;
   }
   void close() override {

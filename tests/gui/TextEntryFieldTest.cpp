@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "FrameFixture.h"
+#include "StillEditor.h"
 #include "Surface.h"
 #include "gui/Canvas.h"
 #include "gui/ControlListener.h"
 #include "gui/TextEntryField.h"
 #include "platform/Graphics.h"
 #include "platform/System.h"
-#include "shell/EditorCore.h"
 #ifndef _WIN32
 #include "platform/headless/HeadlessGraphics.h"
 #include "platform/headless/HeadlessSystem.h"
@@ -90,7 +90,7 @@ class TextEntryFieldTest : public HostWindowTest {
     HostWindowTest::TearDown();
   }
 
-  TextEntryField* addField(const char* text, std::int32_t look = 0, EditorCore* editor = nullptr) {
+  TextEntryField* addField(const char* text, std::int32_t look = 0, FrameOwner* editor = nullptr) {
     frame = new RootFrame({0, 0, kWidth, kHeight}, host_, editor);
     field = new TextEntryField(kFieldBounds, &listener, 7, text, nullptr, look);
     field->setFieldColor({0x90, 0x60, 0x30, 0});
@@ -301,7 +301,7 @@ TEST_F(TextEntryFieldTest, AFieldThatGoesWhileEditingTakesItsBoxAlong) {
 #ifndef _WIN32
 // Presses with the left button come from the headless mouse.
 TEST_F(TextEntryFieldTest, WithTheDoubleClickLookOnlyTwoClicksWithinTheDoubleClickTimeOpenTheBox) {
-  EditorCore editor(nullptr);
+  StillEditor editor;
   addField("5", kLookDoubleClickEdit, &editor);
   headless::setDoubleClickTime(500);
   const struct {

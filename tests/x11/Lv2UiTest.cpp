@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -301,6 +303,30 @@ TEST_F(Lv2Ui, TheEditorOpensAtTheHostsScaleFactor) {
   EXPECT_TRUE(contains(ui_.optional, LV2_OPTIONS__options));
 }
 
+// A size picked from the editor's menu is asked of the host through the
+// resize feature. The choice goes to a scratch settings folder, which is
+// forgotten again so that the other tests open at the host's size.
+TEST_F(Lv2Ui, ASizePickedFromTheMenuIsAskedOfTheHost) {
+  const std::string config = (std::filesystem::current_path() / "lv2-size-menu").string();
+  std::filesystem::remove_all(config);
+  std::filesystem::create_directories(config);
+  const char* previous = std::getenv("XDG_CONFIG_HOME");
+  const std::string kept = previous ? previous : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const ::Window host = ::Window(reinterpret_cast<std::uintptr_t>(platform::hostWindowHandle(window_)));
+  size_ = {0, 0};
+  int offered = 0;
+  const bool reached = perform([&](Person& p) { offered = pickTwoHundredPercent(p, host); },
+                               [&] { return size_ == std::pair<int, int>{840, 836}; });
+  if (previous)
+    setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  std::filesystem::remove_all(config);
+  EXPECT_GT(offered, 0) << "no menu on the screen";
+  EXPECT_TRUE(reached) << "the host was asked for " << size_.first << " x " << size_.second;
+}
+
 // What the description requires the editor cannot do without; what it lists as
 // optional it can.
 TEST_F(Lv2Ui, TheDescriptionRequiresJustTheFeaturesTheEditorCannotDoWithout) {
@@ -374,7 +400,10 @@ TEST_F(Lv2Ui, AFeatureWithoutAUriIsPassedOver) {
 // closes.
 TEST_F(Lv2Ui, TheHostsValuesAreNeverWrittenBack) {
   const std::vector<std::pair<std::int32_t, float>> orders[] = {
-      {{kCOn, 1.0f}, {kOnOff, 0.0f}}, {{kOnOff, 0.0f}, {kCOn, 1.0f}}, {{kCAuto, 0.0f}, {kCRelease, 400.0f}}};
+      {{kCOn, 1.0f}, {kOnOff, 0.0f}},
+      {{kOnOff, 0.0f}, {kCOn, 1.0f}},
+      {{kCAuto, 0.0f}, {kCRelease, 400.0f}},
+      {{kCRelease, 400.0f}, {kCAuto, 0.0f}}};
   for (const auto& order : orders) {
     LV2UI_Widget widget = nullptr;
     LV2UI_Handle handle = instantiate({}, &widget);
@@ -390,6 +419,19 @@ TEST_F(Lv2Ui, TheHostsValuesAreNeverWrittenBack) {
 TEST_F(Lv2Ui, AClickIsWrittenToThePortsOfTheParametersItChanges) {
   ASSERT_TRUE(perform([](Person& p) { p.click(kSwitchX, kSwitchY); }, [&] { return written(kCOn) == 1.0f; }));
   EXPECT_EQ(written(kOnOff), 1.0f);
+}
+
+// The editor ends a calibration by itself, in an idle tick: that too reaches
+// the port, which the processing takes its settings from.
+TEST_F(Lv2Ui, TheEndOfACalibrationIsWrittenToItsPort) {
+  constexpr std::int32_t kAGOn = 1;
+  constexpr std::int32_t kAGCalib = 13;
+  send(kAGOn, 1.0f);
+  for (int tick = 0; tick < 3; ++tick) idleOnce();
+  ASSERT_TRUE(perform([](Person& p) { p.click(23 + 24, 185 + 7); }, [&] { return written(kAGCalib) == 1.0f; }));
+  // The count runs 120 idle ticks.
+  for (int tick = 0; tick < 130 && written(kAGCalib) != 0.0f; ++tick) idleOnce();
+  EXPECT_EQ(written(kAGCalib), 0.0f);
 }
 
 TEST_F(Lv2Ui, ADragIsOneGestureBetweenGrabAndRelease) {

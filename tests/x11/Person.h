@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "ScreenTest.h"
@@ -114,3 +115,42 @@ class Person {
   std::thread thread_;
   std::atomic<bool> done_{true};
 };
+
+// The editor's size menu on the screen, found by its window's name; 0 while
+// there is none.
+inline ::Window findSizeMenu(Display* d, XWindowAttributes& attributes) {
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  ::Window found = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(d, children[i], &name) && name) {
+      if (std::string(name) == "Halvorn Dynamics menu" && XGetWindowAttributes(d, children[i], &attributes) &&
+          attributes.map_state == IsViewable)
+        found = children[i];
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// A right click at the corner of the panel's background of the editor in
+// host, then a click on the menu's third item of four ("200 %"); the height
+// of the menu that came up, 0 when none did.
+inline int pickTwoHundredPercent(Person& p, ::Window host) {
+  p.click(5, 5, 3);
+  Display* own = platform::x11::openDisplay();
+  XWindowAttributes menu{};
+  for (int i = 0; i < 200 && !findSizeMenu(own, menu); ++i) Person::pause(10);
+  if (menu.height > 0) {
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(own, DefaultRootWindow(own), host, menu.x, menu.y, &x, &y, &child);
+    p.click(x + menu.width / 2, y + menu.height * 5 / 8);
+  }
+  XCloseDisplay(own);
+  return menu.height;
+}

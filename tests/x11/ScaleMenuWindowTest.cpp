@@ -23,26 +23,6 @@ namespace {
 
 using namespace screen_test;
 
-// The menu window on the screen, found by its name; 0 while there is none.
-::Window findMenu(Display* d, XWindowAttributes& attributes) {
-  ::Window root = 0, parent = 0;
-  ::Window* children = nullptr;
-  unsigned int count = 0;
-  ::Window found = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
-  for (unsigned int i = 0; i < count && !found; ++i) {
-    char* name = nullptr;
-    if (XFetchName(d, children[i], &name) && name) {
-      if (std::string(name) == "Halvorn Dynamics menu" && XGetWindowAttributes(d, children[i], &attributes) &&
-          attributes.map_state == IsViewable)
-        found = children[i];
-      XFree(name);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
-
 std::string fileText(const std::string& path) {
   std::string text;
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -84,28 +64,19 @@ TEST(ScaleMenuWindow, ARightClickOnTheBackgroundOffersTheSizesAndAPickRescalesTh
   Person person(host);
   ASSERT_TRUE(person.ready());
   int offeredHeight = 0;
-  const bool reached = person.perform(
-      [&](Person& p) {
-        p.click(5, 5, 3);
-        Display* own = platform::x11::openDisplay();
-        XWindowAttributes menu{};
-        for (int i = 0; i < 200 && !findMenu(own, menu); ++i) Person::pause(10);
-        offeredHeight = menu.height;
-        if (menu.height > 0) {
-          // The third of four items.
-          int x = 0, y = 0;
-          ::Window child = 0;
-          XTranslateCoordinates(own, DefaultRootWindow(own), host, menu.x, menu.y, &x, &y, &child);
-          p.click(x + menu.width / 2, y + menu.height * 5 / 8);
-        }
-        XCloseDisplay(own);
-      },
-      [&] { editor.idle(); }, [&] { return editorWindowWidth() == 840; });
+  const bool reached = person.perform([&](Person& p) { offeredHeight = pickTwoHundredPercent(p, host); },
+                                      [&] { editor.idle(); }, [&] { return editorWindowWidth() == 840; });
   EXPECT_GT(offeredHeight, 0) << "no menu on the screen";
   EXPECT_TRUE(reached) << "the editor's window is " << editorWindowWidth() << " wide";
+  // The editor asks the host for its new size, and the reference host gives it.
+  XWindowAttributes hostAttributes{};
+  EXPECT_TRUE(idleUntil([&] { editor.idle(); }, [&] {
+    return XGetWindowAttributes(display, host, &hostAttributes) && hostAttributes.width == 840 &&
+           hostAttributes.height == 836;
+  })) << "the host's window is " << hostAttributes.width << " x " << hostAttributes.height;
   EXPECT_NE(fileText(config + "/halvorn-dynamics/editor.conf").find("scale=200\n"), std::string::npos);
   XWindowAttributes gone{};
-  EXPECT_EQ(findMenu(display, gone), 0u) << "the menu went away";
+  EXPECT_EQ(findSizeMenu(display, gone), 0u) << "the menu went away";
   XCloseDisplay(display);
 }
 

@@ -73,6 +73,7 @@ struct Instance {
     window = onScreen ? platform::openScreenHostWindow("x11 editor test", 320, 240, error)
                       : platform::openHostWindow("x11 editor test", 320, 240, error);
     if (!window) return false;
+    host.setEditorWindow(window);
     if (host.dispatch(kOpEditorOpen, 0, 0, platform::hostWindowHandle(window)) == 0) {
       error = "the editor did not open";
       return false;
@@ -95,6 +96,7 @@ struct Instance {
   ~Instance() {
     if (window) {
       host.dispatch(kOpEditorClose);
+      host.setEditorWindow(nullptr);
       platform::closeHostWindow(window);
       host.dispatch(kOpSetActive, 0, 0);
     }

@@ -27,6 +27,7 @@ class EditorJob {
       : o_(options), r_(report), error_(error) {}
   ~EditorJob() {
     if (editorOpen_) host_.dispatch(kOpEditorClose);
+    host_.setEditorWindow(nullptr);
     if (window_) platform::closeHostWindow(window_);
     if (active_) host_.dispatch(kOpSetActive, 0, 0);
   }
@@ -53,6 +54,7 @@ class EditorJob {
     window_ = o_.window ? platform::openScreenHostWindow(title.c_str(), kFirstWidth, kFirstHeight, error_)
                         : platform::openHostWindow(title.c_str(), kFirstWidth, kFirstHeight, error_);
     if (!window_) return false;
+    host_.setEditorWindow(window_);
     editorOpen_ = host_.dispatch(kOpEditorOpen, 0, 0, platform::hostWindowHandle(window_)) != 0;
     if (!editorOpen_) return fail("the plug-in did not open its editor (opcode 14 answered 0)");
     if (o_.scale != 1.0 &&

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/DynamicLibrary.h"
+#include "platform/HostWindow.h"
 #include "shell/Opcodes.h"
 
 using EntryFunction = EffectDescriptor*(XFP_CALL*)(HostCallback);
@@ -152,6 +153,12 @@ XfpWord XFP_CALL PluginHost::callback(EffectDescriptor* effect, std::int32_t opc
     case kHostBeginEdit:
     case kHostEndEdit:
       return 1;
+    case kHostSizeWindow: {
+      // The editor's new size in device pixels, width in the index and height in the value.
+      PluginHost* host = owning(effect);
+      if (!host || !host->editorWindow_ || index <= 0 || value <= 0 || value > 1 << 15) return 0;
+      return platform::resizeHostWindow(host->editorWindow_, index, static_cast<int>(value)) ? 1 : 0;
+    }
     default:
       return 0;
   }

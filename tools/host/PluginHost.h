@@ -7,6 +7,10 @@
 
 #include "shell/EffectDescriptor.h"
 
+namespace platform {
+struct HostWindow;
+}
+
 // One plug-in library loaded and instantiated exactly as a host application does
 // it: the library is opened, its exported "main" is called with our callback, and
 // everything else goes through the descriptor it returns.
@@ -41,6 +45,9 @@ class PluginHost {
   // Every change of a parameter the plug-in reported (host opcode 0): the
   // index and the new value, in the order they came.
   const std::vector<std::pair<std::int32_t, float>>& reportedChanges() const { return reportedChanges_; }
+  // The window the plug-in's editor is shown in: the plug-in's requests for
+  // another size (host opcode 15) resize it. None by default.
+  void setEditorWindow(platform::HostWindow* window) { editorWindow_ = window; }
 
   // The host version this host reports through host opcode 1.
   static constexpr std::int32_t kVersion = 2200;
@@ -57,4 +64,5 @@ class PluginHost {
   std::int32_t connectedInputs_ = 2;
   std::int32_t connectedOutputs_ = 2;
   std::vector<std::pair<std::int32_t, float>> reportedChanges_;
+  platform::HostWindow* editorWindow_ = nullptr;
 };
