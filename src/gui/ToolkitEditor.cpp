@@ -129,6 +129,7 @@ void ToolkitEditor::applyScale() {
   rect_.top = 0;
   rect_.right = static_cast<std::int16_t>(width * factor + 0.5);
   rect_.bottom = static_cast<std::int16_t>(height * factor + 0.5);
+  if (effect_ && factor != 1.0) effect_->hostResizeWindow(rect_.right, rect_.bottom);
 }
 
 bool ToolkitEditor::isEditingText() const { return frame_ && frame_->editingView(); }
