@@ -108,7 +108,9 @@ class EditorInputTest : public ::testing::Test {
     dispatch(kOpSetSampleRate, 0, 0, nullptr, 44100.0f);
     dispatch(kOpSetBlockSize, 0, 512);
     dispatch(kOpSetActive, 0, 1);
-    if (factor_ != 1) ASSERT_EQ(dispatch(kOpReserved50, kEditorScaleRequest, 0, nullptr, float(factor_)), 1);
+    if (factor_ != 1) {
+      ASSERT_EQ(dispatch(kOpReserved50, kEditorScaleRequest, 0, nullptr, float(factor_)), 1);
+    }
     window_ = platform::openHostWindow("editor input", width(), height(), error);
     ASSERT_NE(window_, nullptr) << error;
     ASSERT_NE(dispatch(kOpEditorOpen, 0, 0, platform::hostWindowHandle(window_)), 0);
