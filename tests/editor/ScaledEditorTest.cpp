@@ -250,6 +250,49 @@ TEST_F(ScaledEditorTest, AtTwoTheEditorIsTheSamePictureOnEveryBackendOutsideTheT
   EXPECT_EQ(reference_picture::differences(drawn, reference, width, textAreas, "at 2"), 0);
 }
 
+#ifdef _WIN32
+// The system's edit box of a field is drawn by the system at the screen's
+// pixels: at 2 it lies over the field's device pixels, in a font twice the
+// table's height.
+TEST_F(ScaledEditorTest, AtTwoAFieldsEditBoxCoversTheFieldsDevicePixelsInAFontOfTwiceTheHeight) {
+  openAt(2.0);
+  RootFrame* frame = editor->frame();
+  TextEntryField* field = nullptr;
+  for (std::int32_t i = 0; i < frame->viewCount() && !field; ++i) {
+    auto* f = dynamic_cast<TextEntryField*>(frame->view(i));
+    if (f && f->bounds().contains({180, 257})) field = f;
+  }
+  ASSERT_NE(field, nullptr) << "the compressor's threshold field";
+  frame->setEditingView(field);
+  field->beginEditing(nullptr);
+  auto box = static_cast<HWND>(field->editWindow());
+  ASSERT_TRUE(IsWindow(box));
+  RECT boxRect{}, frameRect{}, client{};
+  GetWindowRect(box, &boxRect);
+  GetWindowRect(static_cast<HWND>(frame->window()), &frameRect);
+  GetClientRect(box, &client);
+  const Rect r = field->bounds();
+  EXPECT_EQ(boxRect.left - frameRect.left, 2 * r.left);
+  EXPECT_EQ(boxRect.top - frameRect.top, 2 * r.top);
+  EXPECT_EQ(boxRect.right - boxRect.left, 2 * (r.width() + 1));
+  EXPECT_EQ(boxRect.bottom - boxRect.top, 2 * (r.height() + 1));
+  // The toolkit still sees the field's own size.
+  int width = 0, height = 0;
+  platform::windowSize(field->editWindow(), width, height);
+  EXPECT_EQ(width, r.width() + 1);
+  EXPECT_EQ(height, r.height() + 1);
+
+  platform::FontDescription asked{}, shown{};
+  ASSERT_TRUE(platform::describeFont(field->editFont(), asked));
+  auto font = reinterpret_cast<platform::DrawObject>(platform::sendMessage(field->editWindow(),
+                                                                            platform::kMessageGetFont, 0, 0));
+  ASSERT_TRUE(platform::describeFont(font, shown));
+  EXPECT_EQ(shown.height, 2 * asked.height);
+  EXPECT_STREQ(shown.faceName, asked.faceName);
+  field->cancelEditing();
+}
+#endif
+
 #ifndef _WIN32
 namespace hl = platform::headless;
 
