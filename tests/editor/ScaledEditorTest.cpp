@@ -251,6 +251,30 @@ TEST_F(ScaledEditorTest, AtTwoTheEditorIsTheSamePictureOnEveryBackendOutsideTheT
 }
 
 #ifdef _WIN32
+// A factor asked for while the window is open resizes it at once, asks the
+// host for the new size, and the window then shows what it shows when opened
+// at that factor: the knobs' masks, made at 1, are made anew at 2.
+TEST_F(ScaledEditorTest, AFactorAskedForWhileOpenShowsWhatOpeningAtItShows) {
+  openAt(2.0);
+  const std::vector<std::uint32_t> opened = picture(840, 836);
+  editor->close();
+  openAt(1.0);
+  gSizeAsked = {0, 0};
+  ASSERT_TRUE(editor->setScale(2.0));
+  pumpPaints();
+  EXPECT_EQ(gSizeAsked, std::make_pair(840, 836));
+  int width = 0, height = 0;
+  deviceSize(editor->frame()->window(), width, height);
+  EXPECT_EQ(width, 840);
+  EXPECT_EQ(height, 836);
+  const std::vector<std::uint32_t> changed = picture(840, 836);
+  EXPECT_EQ(reference_picture::differences({changed.begin(), changed.end()}, {opened.begin(), opened.end()}, 840,
+                                           {}, "after the change"),
+            0);
+}
+#endif
+
+#ifdef _WIN32
 // The system's edit box of a field is drawn by the system at the screen's
 // pixels: at 2 it lies over the field's device pixels, in a font twice the
 // table's height.

@@ -74,10 +74,16 @@ void forgetContextScale(HDC context) {
 // is first selected there, from the resource's own set of that factor where
 // there is one. Fonts have twins at the factors' heights likewise. Shared by
 // every thread that draws; the user-interface threads alone take the lock.
+// A mask made by copying all of a colour bitmap onto a monochrome one (the
+// key colour as the source's background) remembers it, so that its plane at
+// another factor is made from the colour bitmap's plane there, not from the
+// mask at 1 enlarged.
 struct Bitmap {
   HBITMAP bitmap = nullptr;
   HINSTANCE module = nullptr;
   int resourceId = 0;
+  HBITMAP maskOf = nullptr;
+  COLORREF maskColor = 0;
 };
 struct Twin {
   HGDIOBJ base = nullptr;
@@ -140,12 +146,46 @@ void stretchInto(HBITMAP to, const Format& toFormat, HBITMAP from, const Format&
   DeleteDC(target);
 }
 
+const Bitmap* knownLocked(HBITMAP bitmap) {
+  for (const Bitmap& b : knownBitmaps)
+    if (b.bitmap == bitmap) return &b;
+  return nullptr;
+}
+
+HBITMAP makePlane(const Bitmap& base, int key);
+
+// The mask of a colour bitmap at a factor, from a fresh plane of the bitmap
+// there (its cached plane may be selected in a context at this moment).
+HBITMAP makeMaskPlane(const Bitmap& mask, const Format& device, int key) {
+  const Bitmap* source = knownLocked(mask.maskOf);
+  if (!source) return nullptr;
+  HBITMAP colour = makePlane(*source, key);
+  if (!colour) return nullptr;
+  HBITMAP plane = CreateBitmap(device.width, device.height, 1, 1, nullptr);
+  if (plane) {
+    HDC from = CreateCompatibleDC(nullptr);
+    HDC to = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldFrom = SelectObject(from, colour);
+    HGDIOBJ oldTo = SelectObject(to, plane);
+    SetBkColor(from, mask.maskColor);
+    BitBlt(to, 0, 0, device.width, device.height, from, 0, 0, SRCCOPY);
+    SelectObject(from, oldFrom);
+    SelectObject(to, oldTo);
+    DeleteDC(from);
+    DeleteDC(to);
+  }
+  DeleteObject(colour);
+  return plane;
+}
+
 HBITMAP makePlane(const Bitmap& base, int key) {
   const Format logical = formatOf(base.bitmap);
   Format device = logical;
   device.width = toDevice(logical.width, key);
   device.height = toDevice(logical.height, key);
   if (device.width <= 0 || device.height <= 0) return nullptr;
+  if (base.maskOf)
+    if (HBITMAP plane = makeMaskPlane(base, device, key)) return plane;
   HBITMAP source = base.bitmap;
   Format sourceFormat = logical;
   HBITMAP loaded = nullptr;
@@ -174,13 +214,29 @@ HBITMAP planeOf(HBITMAP bitmap, int key) {
   Lock lock(objectsLock);
   for (const Twin& t : twins)
     if (t.base == bitmap && t.key == key) return static_cast<HBITMAP>(t.twin);
-  const auto known = std::find_if(knownBitmaps.begin(), knownBitmaps.end(),
-                                  [bitmap](const Bitmap& b) { return b.bitmap == bitmap; });
-  if (known == knownBitmaps.end()) return bitmap;
+  const Bitmap* known = knownLocked(bitmap);
+  if (!known) return bitmap;
   HBITMAP plane = makePlane(*known, key);
   if (!plane) return bitmap;
   twins.push_back({bitmap, key, plane});
   return plane;
+}
+
+// Remembers a copy of all of a colour bitmap onto a monochrome one as the
+// making of a mask.
+void noteMask(HDC target, HDC source, int width, int height) {
+  HGDIOBJ to = baseOf(GetCurrentObject(target, OBJ_BITMAP));
+  HGDIOBJ from = baseOf(GetCurrentObject(source, OBJ_BITMAP));
+  Lock lock(objectsLock);
+  Bitmap* mask = nullptr;
+  for (Bitmap& b : knownBitmaps)
+    if (b.bitmap == to) mask = &b;
+  if (!mask || !knownLocked(static_cast<HBITMAP>(from))) return;
+  const Format m = formatOf(mask->bitmap);
+  if (m.bitsPerPixel != 1 || m.width != width || m.height != height) return;
+  if (formatOf(static_cast<HBITMAP>(from)).bitsPerPixel <= 1) return;
+  mask->maskOf = static_cast<HBITMAP>(from);
+  mask->maskColor = GetBkColor(source);
 }
 
 // Deletes the object's twins and forgets it.
@@ -197,6 +253,8 @@ void forgetObject(HGDIOBJ object) {
   knownBitmaps.erase(std::remove_if(knownBitmaps.begin(), knownBitmaps.end(),
                                     [object](const Bitmap& b) { return b.bitmap == object; }),
                      knownBitmaps.end());
+  for (Bitmap& b : knownBitmaps)
+    if (b.maskOf == object) b.maskOf = nullptr;
 }
 
 // Drawing on a scaled context: every logical pixel is the block of device
@@ -565,6 +623,7 @@ ColorRef setPixel(DrawContext context, int x, int y, ColorRef color) {
 
 bool blockTransfer(DrawContext target, int x, int y, int width, int height, DrawContext source,
                    int sx, int sy, RasterOp op) {
+  if (op == RasterOp::kCopy && x == 0 && y == 0 && sx == 0 && sy == 0) noteMask(dc(target), dc(source), width, height);
   const int to = keyOf(target);
   const int from = keyOf(source);
   if (to == kUnscaled && from == kUnscaled)

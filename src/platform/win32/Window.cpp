@@ -163,8 +163,10 @@ void rescale(HWND window, int key, bool moved) {
   const int deviceY = toDevice(y, parentKey);
   const int border = (place.right - place.left) - client.cx;
   const int borderY = (place.bottom - place.top) - client.cy;
-  SetWindowPos(window, nullptr, deviceX, deviceY, toDevice(x + width, key) - toDevice(x, key) + border,
-               toDevice(y + height, key) - toDevice(y, key) + borderY,
+  // A child's edges lie where its logical ones map to, as createWindow places it.
+  const int deviceWidth = moved ? toDevice(x + width, key) - deviceX : toDevice(width, key);
+  const int deviceHeight = moved ? toDevice(y + height, key) - deviceY : toDevice(height, key);
+  SetWindowPos(window, nullptr, deviceX, deviceY, deviceWidth + border, deviceHeight + borderY,
                SWP_NOZORDER | SWP_NOACTIVATE | (moved ? 0 : SWP_NOMOVE));
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     rescale(child, key, true);
