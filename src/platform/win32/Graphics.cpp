@@ -408,8 +408,19 @@ void releaseWindowDrawContext(WindowHandle window, DrawContext context) {
 // The cursor over a scaled window: its corner stays where it is on the
 // screen, and the cursor's distance from it is taken in logical pixels, so
 // that the cursor's position less the window's origin is a logical position.
-// Of the window whose origin the thread asked for last.
+// While a button is held the window it was pressed on keeps the cursor, so
+// that another editor's paint during a drag does not take it.
 static thread_local HWND cursorWindow = nullptr;
+
+void win32::setPointerWindow(HWND window) { cursorWindow = window; }
+
+namespace {
+
+bool anyButtonDown() {
+  return ((GetAsyncKeyState(VK_LBUTTON) | GetAsyncKeyState(VK_RBUTTON) | GetAsyncKeyState(VK_MBUTTON)) & 0x8000) != 0;
+}
+
+}  // namespace
 
 bool windowScreenOrigin(WindowHandle window, PixelPoint& origin) {
   RECT rect;
@@ -418,7 +429,7 @@ bool windowScreenOrigin(WindowHandle window, PixelPoint& origin) {
     return false;
   }
   origin = {rect.left, rect.top};
-  cursorWindow = hwnd(window);
+  if (!cursorWindow || !IsWindow(cursorWindow) || !anyButtonDown()) cursorWindow = hwnd(window);
   return true;
 }
 

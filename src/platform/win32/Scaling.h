@@ -36,6 +36,10 @@ inline int toLogicalNearest(int v, int key) {
 }
 
 int windowScaleKey(HWND window);
+// The window whose logical pixels the thread's cursor positions are taken in:
+// the one a button was last pressed on, else the one whose screen origin the
+// thread last asked for while no button was down.
+void setPointerWindow(HWND window);
 int contextScaleKey(HDC context);
 // A font like the given one at the factor's height; kept with the font and
 // deleted with it. The font itself at 1.

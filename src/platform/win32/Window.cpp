@@ -95,6 +95,8 @@ POINT logicalScreenPoint(HWND window, POINT screen, int key) {
 LRESULT CALLBACK scaledEntry(HWND window, UINT message, WPARAM wordParam, LPARAM longParam) {
   WindowProcedure procedure = classProcedure(window);
   if (!procedure) return DefWindowProcA(window, message, wordParam, longParam);
+  if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN)
+    win32::setPointerWindow(window);
   const int key = win32::windowScaleKey(window);
   if (key != kUnscaled) {
     if (isClientMouseMessage(message)) {
