@@ -128,16 +128,21 @@ void ToolkitEditor::applyScale() {
   // A system that cannot scale the window shows it at its logical size.
   if (!platform::setWindowScale(window, wanted)) platform::setWindowScale(window, 1.0);
   const double factor = platform::windowScale(window);
+  const int before = rect_.right - rect_.left;
+  const int beforeHeight = rect_.bottom - rect_.top;
   rect_.left = 0;
   rect_.top = 0;
   rect_.right = static_cast<std::int16_t>(width * factor + 0.5);
   rect_.bottom = static_cast<std::int16_t>(height * factor + 0.5);
+  // The host is asked for a size it does not know yet: a new one, or the
+  // first at another factor than 1 (at 1 the host reads it as it opens).
+  const bool resized = rect_.right != before || rect_.bottom != beforeHeight;
+  if (host_ && resized && (before != 0 || factor != 1.0)) host_->resizeWindow(rect_.right, rect_.bottom);
 }
 
 void ToolkitEditor::offerScaleMenu(const Point& where) {
   if (!frame_ || !frame_->window() || !scale_menu::offer(frame_->window(), where)) return;
   applyScale();
-  if (host_) host_->resizeWindow(rect_.right - rect_.left, rect_.bottom - rect_.top);
 }
 
 bool ToolkitEditor::isEditingText() const { return frame_ && frame_->editingView(); }

@@ -5,48 +5,95 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "../gui/ReferencePicture.h"
 #include "EditorWindowFixture.h"
+#include "PngFile.h"
 #include "gui/RootFrame.h"
+#include "gui/TextEntryField.h"
 #include "gui/ViewBase.h"
 #include "platform/Graphics.h"
+#include "platform/Module.h"
 #include "platform/Window.h"
 #include "shell/Opcodes.h"
 
-#ifndef _WIN32
-#include "platform/headless/EmbeddedBitmaps.h"
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include "platform/headless/HeadlessGraphics.h"
 #include "platform/headless/HeadlessWindow.h"
 #endif
 
 namespace {
 
+constexpr std::int32_t kHostSizeWindow = 15;
+
 std::vector<std::pair<std::int32_t, float>> gAutomation;
 std::function<void()> gOnHostIdle;
+platform::WindowHandle gHostWindow = nullptr;
+std::pair<int, int> gSizeAsked{0, 0};
 
-XfpWord XFP_CALL recordingHost(EffectDescriptor*, std::int32_t opcode, std::int32_t index, XfpWord, void*,
+XfpWord XFP_CALL recordingHost(EffectDescriptor*, std::int32_t opcode, std::int32_t index, XfpWord value, void*,
                                float opt) {
   if (opcode == kHostVersion) return 2200;
   if (opcode == kHostParameterChanged) gAutomation.emplace_back(index, opt);
   if (opcode == kHostIdle && gOnHostIdle) gOnHostIdle();
+  if (opcode == kHostSizeWindow) {
+    gSizeAsked = {index, int(value)};
+#ifdef _WIN32
+    // As a host does: its window takes the size the editor asks for.
+    SetWindowPos(static_cast<HWND>(gHostWindow), nullptr, 0, 0, index, int(value), SWP_NOMOVE | SWP_NOZORDER);
+#endif
+    return 1;
+  }
   return 0;
 }
+
+// A bitmap resource of the module as it is stored, in its own pixels.
+std::vector<std::uint32_t> resourcePixels(int resourceId, int& width, int& height) {
+  std::vector<std::uint32_t> pixels;
+  width = height = 0;
+  platform::DrawObject bitmap = platform::loadBitmapResource(platform::moduleHandle(), resourceId);
+  if (!bitmap || !platform::bitmapSize(bitmap, width, height)) return pixels;
+  platform::DrawContext context = platform::createMemoryDrawContext(nullptr);
+  platform::DrawObject previous = platform::selectObject(context, bitmap);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(platform::devicePixel(context, x, y) & 0xFFFFFF);
+  platform::selectObject(context, previous);
+  platform::deleteDrawContext(context);
+  platform::deleteObject(bitmap);
+  return pixels;
+}
+
+// The device pixels of the window's client area.
+void deviceSize(platform::WindowHandle window, int& width, int& height) {
+#ifdef _WIN32
+  RECT r{};
+  GetClientRect(static_cast<HWND>(window), &r);
+  width = r.right;
+  height = r.bottom;
+#else
+  platform::headless::windowPixels(window, width, height);
+#endif
+}
+
+std::string referencePath() { return std::string(HD_TEST_SOURCE_DIR) + "/ScaledEditorTest-200.png"; }
 
 class ScaledEditorTest : public EditorWindowFixture {
  protected:
   ScaledEditorTest() : EditorWindowFixture(recordingHost) {}
 
   void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "the Windows backend draws the editor at factor 1";
-#endif
     gAutomation.clear();
     gOnHostIdle = nullptr;
+    gSizeAsked = {0, 0};
     EditorWindowFixture::SetUp();
+    gHostWindow = host_;
   }
 
   void TearDown() override {
@@ -55,6 +102,7 @@ class ScaledEditorTest : public EditorWindowFixture {
     platform::headless::releaseAllKeys();
 #endif
     EditorWindowFixture::TearDown();
+    gHostWindow = nullptr;
   }
 
   void openAt(double factor) {
@@ -62,10 +110,13 @@ class ScaledEditorTest : public EditorWindowFixture {
     openEditor();
     pumpPaints();
   }
-};
 
-#ifndef _WIN32
-namespace hl = platform::headless;
+  std::vector<std::uint32_t> picture(int width, int height) {
+    std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
+    EXPECT_TRUE(editor->copyPicture(pixels.data(), std::int64_t(pixels.size())));
+    return pixels;
+  }
+};
 
 TEST_F(ScaledEditorTest, TheWindowAndItsPictureAreAsLargeAsTheFactorMakesThem) {
   const struct {
@@ -74,17 +125,23 @@ TEST_F(ScaledEditorTest, TheWindowAndItsPictureAreAsLargeAsTheFactorMakesThem) {
   } cases[] = {{1.0, 420, 418}, {1.5, 630, 627}, {1.75, 735, 732}, {2.0, 840, 836}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.factor);
+    gSizeAsked = {0, 0};
     openAt(c.factor);
     EditorRect* rect = nullptr;
     ASSERT_EQ(editor->queryRect(&rect), 1);
     EXPECT_EQ(rect->right - rect->left, c.width);
     EXPECT_EQ(rect->bottom - rect->top, c.height);
+    // The host is asked for the device size; at 1 nothing changes.
+    if (c.factor != 1.0)
+      EXPECT_EQ(gSizeAsked, std::make_pair(c.width, c.height));
+    else
+      EXPECT_EQ(gSizeAsked, std::make_pair(0, 0));
     int width = 0, height = 0;
     // The toolkit keeps its logical size; the surface has the device's.
     platform::windowSize(editor->frame()->window(), width, height);
     EXPECT_EQ(width, 420);
     EXPECT_EQ(height, 418);
-    hl::windowPixels(editor->frame()->window(), width, height);
+    deviceSize(editor->frame()->window(), width, height);
     EXPECT_EQ(width, c.width);
     EXPECT_EQ(height, c.height);
     std::vector<std::uint32_t> picture(std::size_t(c.width) * c.height);
@@ -99,13 +156,12 @@ TEST_F(ScaledEditorTest, TheWindowAndItsPictureAreAsLargeAsTheFactorMakesThem) {
 TEST_F(ScaledEditorTest, AtTwoThePanelOutsideTheControlsIsTheSetDrawnAtTwo) {
   openAt(2.0);
   int width = 0, height = 0;
-  std::vector<std::uint32_t> panel;
-  ASSERT_TRUE(hl::embeddedBitmap(hl::scaledResourceId(1001, 2000), width, height, panel));
+  const std::vector<std::uint32_t> panel = resourcePixels(21001, width, height);
   ASSERT_EQ(width, 840);
   ASSERT_EQ(height, 836);
-  std::vector<std::uint32_t> small;
-  int smallWidth = 0, smallHeight = 0;
-  ASSERT_TRUE(hl::embeddedBitmap(1001, smallWidth, smallHeight, small));
+  int oneWidth = 0, oneHeight = 0;
+  const std::vector<std::uint32_t> atOne = resourcePixels(1001, oneWidth, oneHeight);
+  ASSERT_EQ(oneWidth, 420);
 
   RootFrame* frame = editor->frame();
   std::vector<bool> covered(panel.size(), false);
@@ -114,16 +170,16 @@ TEST_F(ScaledEditorTest, AtTwoThePanelOutsideTheControlsIsTheSetDrawnAtTwo) {
     for (int y = 2 * r.top; y < 2 * r.bottom && y < height; ++y)
       for (int x = 2 * r.left; x < 2 * r.right && x < width; ++x) covered[std::size_t(y) * width + x] = true;
   }
-  const platform::ColorRef* shown = hl::windowPixels(frame->window(), width, height);
-  ASSERT_NE(shown, nullptr);
+  const std::vector<std::uint32_t> shown = picture(width, height);
   int compared = 0, wrong = 0, unlikeEnlarged = 0;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const std::size_t at = std::size_t(y) * width + x;
       if (covered[at]) continue;
       ++compared;
-      if (shown[at] != panel[at]) ++wrong;
-      if (shown[at] != small[std::size_t(y / 2) * smallWidth + x / 2]) ++unlikeEnlarged;
+      if (shown[at] != panel[at] && ++wrong <= 5)
+        ADD_FAILURE() << "pixel " << x << "," << y << std::hex << " is " << shown[at] << ", not " << panel[at];
+      if (shown[at] != atOne[std::size_t(y / 2) * oneWidth + x / 2]) ++unlikeEnlarged;
     }
   EXPECT_GT(compared, width * height / 2);
   EXPECT_EQ(wrong, 0);
@@ -135,23 +191,134 @@ TEST_F(ScaledEditorTest, AtTwoThePanelOutsideTheControlsIsTheSetDrawnAtTwo) {
 TEST_F(ScaledEditorTest, BetweenTheSetsTheLargerOneIsDrawnDownSmoothly) {
   openAt(1.75);
   int width = 0, height = 0;
-  const platform::ColorRef* shown = hl::windowPixels(editor->frame()->window(), width, height);
-  ASSERT_NE(shown, nullptr);
-  std::vector<std::uint32_t> panel;
+  deviceSize(editor->frame()->window(), width, height);
+  ASSERT_EQ(width, 735);
+  const std::vector<std::uint32_t> shown = picture(width, height);
   int panelWidth = 0, panelHeight = 0;
-  ASSERT_TRUE(hl::embeddedBitmap(hl::scaledResourceId(1001, 2000), panelWidth, panelHeight, panel));
+  const std::vector<std::uint32_t> panel = resourcePixels(21001, panelWidth, panelHeight);
+  ASSERT_EQ(panelWidth, 840);
   // A corner of the logo area, away from every control: mostly flat colour, so
   // the drawn-down pixel and its source's nearest differ by little.
-  int far = 0;
+  int distant = 0;
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 40; ++x) {
-      const platform::ColorRef a = shown[std::size_t(y + 690) * width + x + 20];
-      const platform::ColorRef b = panel[std::size_t((y + 690) * 8 / 7) * panelWidth + (x + 20) * 8 / 7];
+      const std::uint32_t a = shown[std::size_t(y + 690) * width + x + 20];
+      const std::uint32_t b = panel[std::size_t((y + 690) * 8 / 7) * panelWidth + (x + 20) * 8 / 7];
       for (int shift : {0, 8, 16})
-        if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 96) ++far;
+        if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 96) ++distant;
     }
-  EXPECT_LT(far, 40);
+  EXPECT_LT(distant, 40);
 }
+
+// The whole editor at 2, with stages on, as the headless backend draws it: a
+// committed picture that GDI under Wine must match outside the text fields,
+// whose fonts differ. HD_WRITE_PICTURE=1 writes it anew (natively).
+TEST_F(ScaledEditorTest, AtTwoTheEditorIsTheSamePictureOnEveryBackendOutsideTheTextFields) {
+  for (int id : {kParamOnOff, kParamAGOn, kParamCOn, kParamLOn}) effect->setParameter(id, 1.0f);
+  effect->setSampleRate(44100.0f);
+  effect->setBlockSize(512);
+  effect->resume();
+  openAt(2.0);
+  for (int tick = 0; tick < 20; ++tick) {
+    editor->idle();
+    pumpPaints();
+  }
+  const int width = 840, height = 836;
+  const std::vector<std::uint32_t> shown = picture(width, height);
+  std::vector<Rect> textAreas;
+  RootFrame* frame = editor->frame();
+  for (std::int32_t i = 0; i < frame->viewCount(); ++i)
+    if (auto* field = dynamic_cast<TextEntryField*>(frame->view(i))) {
+      const Rect r = field->bounds();
+      textAreas.push_back({2 * r.left, 2 * r.top, 2 * r.right + 1, 2 * r.bottom + 1});
+    }
+  ASSERT_FALSE(textAreas.empty());
+#ifndef _WIN32
+  if (reference_picture::rewriteRequested("HD_WRITE_PICTURE")) {
+    std::string error;
+    ASSERT_TRUE(writePngFile(referencePath(), width, height, shown.data(), error)) << error;
+  }
+#endif
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> expected;
+  std::string error;
+  ASSERT_TRUE(readPngFile(referencePath(), w, h, expected, error)) << error;
+  ASSERT_EQ(w, width);
+  ASSERT_EQ(h, height);
+  const std::vector<platform::ColorRef> drawn(shown.begin(), shown.end());
+  const std::vector<platform::ColorRef> reference(expected.begin(), expected.end());
+  EXPECT_EQ(reference_picture::differences(drawn, reference, width, textAreas, "at 2"), 0);
+}
+
+#ifdef _WIN32
+// A factor asked for while the window is open resizes it at once, asks the
+// host for the new size, and the window then shows what it shows when opened
+// at that factor: the knobs' masks, made at 1, are made anew at 2.
+TEST_F(ScaledEditorTest, AFactorAskedForWhileOpenShowsWhatOpeningAtItShows) {
+  openAt(2.0);
+  const std::vector<std::uint32_t> opened = picture(840, 836);
+  editor->close();
+  openAt(1.0);
+  gSizeAsked = {0, 0};
+  ASSERT_TRUE(editor->setScale(2.0));
+  pumpPaints();
+  EXPECT_EQ(gSizeAsked, std::make_pair(840, 836));
+  int width = 0, height = 0;
+  deviceSize(editor->frame()->window(), width, height);
+  EXPECT_EQ(width, 840);
+  EXPECT_EQ(height, 836);
+  const std::vector<std::uint32_t> changed = picture(840, 836);
+  EXPECT_EQ(reference_picture::differences({changed.begin(), changed.end()}, {opened.begin(), opened.end()}, 840,
+                                           {}, "after the change"),
+            0);
+}
+#endif
+
+#ifdef _WIN32
+// The system's edit box of a field is drawn by the system at the screen's
+// pixels: at 2 it lies over the field's device pixels, in a font twice the
+// table's height.
+TEST_F(ScaledEditorTest, AtTwoAFieldsEditBoxCoversTheFieldsDevicePixelsInAFontOfTwiceTheHeight) {
+  openAt(2.0);
+  RootFrame* frame = editor->frame();
+  TextEntryField* field = nullptr;
+  for (std::int32_t i = 0; i < frame->viewCount() && !field; ++i) {
+    auto* f = dynamic_cast<TextEntryField*>(frame->view(i));
+    if (f && f->bounds().contains({180, 257})) field = f;
+  }
+  ASSERT_NE(field, nullptr) << "the compressor's threshold field";
+  frame->setEditingView(field);
+  field->beginEditing(nullptr);
+  auto box = static_cast<HWND>(field->editWindow());
+  ASSERT_TRUE(IsWindow(box));
+  RECT boxRect{}, frameRect{}, client{};
+  GetWindowRect(box, &boxRect);
+  GetWindowRect(static_cast<HWND>(frame->window()), &frameRect);
+  GetClientRect(box, &client);
+  const Rect r = field->bounds();
+  EXPECT_EQ(boxRect.left - frameRect.left, 2 * r.left);
+  EXPECT_EQ(boxRect.top - frameRect.top, 2 * r.top);
+  EXPECT_EQ(boxRect.right - boxRect.left, 2 * (r.width() + 1));
+  EXPECT_EQ(boxRect.bottom - boxRect.top, 2 * (r.height() + 1));
+  // The toolkit still sees the field's own size.
+  int width = 0, height = 0;
+  platform::windowSize(field->editWindow(), width, height);
+  EXPECT_EQ(width, r.width() + 1);
+  EXPECT_EQ(height, r.height() + 1);
+
+  platform::FontDescription asked{}, shown{};
+  ASSERT_TRUE(platform::describeFont(field->editFont(), asked));
+  auto font = reinterpret_cast<platform::DrawObject>(platform::sendMessage(field->editWindow(),
+                                                                            platform::kMessageGetFont, 0, 0));
+  ASSERT_TRUE(platform::describeFont(font, shown));
+  EXPECT_EQ(shown.height, 2 * asked.height);
+  EXPECT_STREQ(shown.faceName, asked.faceName);
+  field->cancelEditing();
+}
+#endif
+
+#ifndef _WIN32
+namespace hl = platform::headless;
 
 // What a person does, in the window's logical pixels; each gesture is made at
 // a factor in device pixels, and must tell the host the same as at 1.

@@ -86,6 +86,13 @@ using Picture = std::vector<std::uint32_t>;
 
 class EditorInputTest : public ::testing::Test {
  protected:
+  // The factor the host asks the editor to draw at; the window and the input
+  // are in device pixels, the editor's places in logical ones.
+  explicit EditorInputTest(int factor = 1) : factor_(factor) {}
+
+  int width() const { return kWidth * factor_; }
+  int height() const { return kHeight * factor_; }
+
   void SetUp() override {
     gChanges.clear();
     gEdits.clear();
@@ -101,12 +108,15 @@ class EditorInputTest : public ::testing::Test {
     dispatch(kOpSetSampleRate, 0, 0, nullptr, 44100.0f);
     dispatch(kOpSetBlockSize, 0, 512);
     dispatch(kOpSetActive, 0, 1);
-    window_ = platform::openHostWindow("editor input", kWidth, kHeight, error);
+    if (factor_ != 1) {
+      ASSERT_EQ(dispatch(kOpReserved50, kEditorScaleRequest, 0, nullptr, float(factor_)), 1);
+    }
+    window_ = platform::openHostWindow("editor input", width(), height(), error);
     ASSERT_NE(window_, nullptr) << error;
     ASSERT_NE(dispatch(kOpEditorOpen, 0, 0, platform::hostWindowHandle(window_)), 0);
     platform::raiseHostWindow(window_);
     // The picture request paints what waits to be painted before it copies.
-    ASSERT_TRUE(waitFor([this] { return picture().size() == std::size_t(kWidth * kHeight); }));
+    ASSERT_TRUE(waitFor([this] { return picture().size() == std::size_t(width() * height()); }));
     gChanges.clear();
   }
 
@@ -147,17 +157,21 @@ class EditorInputTest : public ::testing::Test {
   }
 
   Picture picture() {
-    Picture pixels(std::size_t(kWidth * kHeight));
+    Picture pixels(std::size_t(width() * height()));
     if (dispatch(kOpReserved50, kEditorPictureRequest, XfpWord(pixels.size()), pixels.data()) != 1) return {};
     return pixels;
   }
 
-  static bool differs(const Picture& a, const Picture& b, const Box& box) {
-    for (int y = box.top; y < box.bottom; ++y)
-      for (int x = box.left; x < box.right; ++x)
-        if (a[std::size_t(y * kWidth + x)] != b[std::size_t(y * kWidth + x)]) return true;
+  bool differs(const Picture& a, const Picture& b, const Box& box) const {
+    for (int y = box.top * factor_; y < box.bottom * factor_; ++y)
+      for (int x = box.left * factor_; x < box.right * factor_; ++x)
+        if (a[std::size_t(y * width() + x)] != b[std::size_t(y * width() + x)]) return true;
     return false;
   }
+
+  // The middle of the device pixels of a logical one.
+  int device(int logical) const { return logical * factor_ + factor_ / 2; }
+  bool pointerTo(int x, int y) { return platform::sendPointerTo(window_, device(x), device(y)); }
 
   static void expectSame(const Picture& expected, const Picture& actual, const char* what) {
     ASSERT_EQ(actual.size(), expected.size()) << what;
@@ -174,7 +188,7 @@ class EditorInputTest : public ::testing::Test {
 
   // A click whose button is up again before the editor sees the press.
   void quickClick(int x, int y) {
-    ASSERT_TRUE(platform::sendPointerTo(window_, x, y));
+    ASSERT_TRUE(pointerTo(x, y));
     settle(1);
     ASSERT_TRUE(platform::sendLeftButton(true));
     ASSERT_TRUE(platform::sendLeftButton(false));
@@ -185,10 +199,9 @@ class EditorInputTest : public ::testing::Test {
   // editor's tracking idles, and the button let go at the end. The control's
   // loop runs inside the press message, so the hand moves from there.
   void drag(int x, int y, const std::vector<std::pair<int, int>>& path) {
-    ASSERT_TRUE(platform::sendPointerTo(window_, x, y));
+    ASSERT_TRUE(pointerTo(x, y));
     settle(1);
-    for (const auto& p : path)
-      gHandSteps.push_back([this, p] { platform::sendPointerTo(window_, p.first, p.second); });
+    for (const auto& p : path) gHandSteps.push_back([this, p] { pointerTo(p.first, p.second); });
     gHandSteps.push_back([] {});
     gHandSteps.push_back([] { platform::sendLeftButton(false); });
     // A loop that never calls the host would hold the button for ever: after
@@ -211,6 +224,7 @@ class EditorInputTest : public ::testing::Test {
     EXPECT_TRUE(tracked) << "the press at " << x << "," << y << " was not tracked to its end";
   }
 
+  const int factor_;
   void* library_ = nullptr;
   EffectDescriptor* effect_ = nullptr;
   platform::HostWindow* window_ = nullptr;
@@ -277,7 +291,7 @@ TEST_F(EditorInputTest, KnobsFollowADragInEitherKnobModeAndTheWheelInOneEditEach
   gEdits.clear();
   const float ratio = parameter(kCRatio);
   before = picture();
-  ASSERT_TRUE(platform::sendPointerTo(window_, kRatioKnob.x(), kRatioKnob.y()));
+  ASSERT_TRUE(pointerTo(kRatioKnob.x(), kRatioKnob.y()));
   settle(1);
   ASSERT_TRUE(platform::sendWheel(120));
   ASSERT_TRUE(waitFor([&] { return !gChanges.empty(); }));
@@ -381,6 +395,56 @@ TEST_F(EditorInputTest, WhatAWindowOrAMenuUncoversRepaintsExactlyAsTheWindowWasP
   expectSame(painted, picture(), "the window after the menu");
   ASSERT_TRUE(platform::copyScreenOfHostWindow(window_, screen.data(), screen.size()));
   expectSame(painted, screen, "the screen after the menu");
+}
+
+// The editor at 2, as a host on a screen of twice the density shows it: the
+// same gestures made through the system's input at twice the distances land
+// on the same controls and tell the host what they tell it at 1.
+class EditorInputAtTwoTest : public EditorInputTest {
+ protected:
+  EditorInputAtTwoTest() : EditorInputTest(2) {}
+};
+
+TEST_F(EditorInputAtTwoTest, AClickAKnobDragAWheelNotchAndTypingLandOnTheirControls) {
+  const Box& compressor = kStageSwitches[2];
+  Picture before = picture();
+  quickClick(compressor.x(), compressor.y());
+  EXPECT_EQ(parameter(3), 1.0f);
+  EXPECT_EQ(gChanges, (std::vector<Change>{{3, 0.0f}, {3, 1.0f}}));
+  EXPECT_TRUE(differs(before, picture(), compressor));
+
+  // Linear: 50 logical pixels up, 100 of the screen's, is a quarter of the range.
+  dispatch(kOpEditorKnobMode, 0, 2);
+  gChanges.clear();
+  const float start = parameter(kCThresh);
+  before = picture();
+  drag(kThresholdKnob.x(), kThresholdKnob.y(), {{kThresholdKnob.x(), kThresholdKnob.y() - 25},
+                                                {kThresholdKnob.x(), kThresholdKnob.y() - 50}});
+  EXPECT_NEAR(parameter(kCThresh), start + 0.25f, 0.02f);
+  ASSERT_FALSE(gChanges.empty());
+  EXPECT_EQ(gChanges.back().first, kCThresh);
+  EXPECT_EQ(gEdits, (std::vector<Edit>{{kHostBeginEdit, kCThresh}, {kHostEndEdit, kCThresh}}));
+  EXPECT_TRUE(differs(before, picture(), kThresholdKnob));
+
+  gChanges.clear();
+  gEdits.clear();
+  const float ratio = parameter(kCRatio);
+  ASSERT_TRUE(pointerTo(kRatioKnob.x(), kRatioKnob.y()));
+  settle(1);
+  ASSERT_TRUE(platform::sendWheel(120));
+  ASSERT_TRUE(waitFor([&] { return !gChanges.empty(); }));
+  EXPECT_NEAR(parameter(kCRatio), ratio + 0.1f, 0.02f);
+  ASSERT_EQ(gChanges.size(), 1u);
+  EXPECT_EQ(gChanges[0].first, kCRatio);
+
+  gChanges.clear();
+  before = picture();
+  quickClick(kThresholdField.x(), kThresholdField.y());
+  for (int key : {kKeyMinus, int('3'), int('5'), kKeyReturn}) ASSERT_TRUE(platform::sendKey(key));
+  ASSERT_TRUE(waitFor([] { return !gChanges.empty(); }));
+  EXPECT_EQ(gChanges, (std::vector<Change>{{kCThresh, parameter(kCThresh)}}));
+  EXPECT_NEAR(parameter(kCThresh), 25.0f / 60.0f, 0.001f) << "-35 dB of -60 to 0";
+  EXPECT_TRUE(differs(before, picture(), kThresholdField));
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ using Picture = std::vector<std::uint32_t>;
 
 class EditorRepaintTest : public ::testing::Test {
  protected:
+  // The factor the host asks the editor to draw at; the host's requests are
+  // in the device pixels of the window.
+  explicit EditorRepaintTest(int factor = 1) : factor_(factor), width_(kWidth * factor), height_(kHeight * factor) {}
+
   void SetUp() override {
     std::string error;
     library_ = platform::openLibrary(HD_PRODUCT_PLUGIN, error);
@@ -39,7 +43,10 @@ class EditorRepaintTest : public ::testing::Test {
     ASSERT_NE(entry, nullptr);
     effect_ = entry(hostCallback);
     ASSERT_NE(effect_, nullptr);
-    window_ = platform::openBorderedHostWindow("bordered host", kWidth, kHeight, error);
+    if (factor_ != 1) {
+      ASSERT_EQ(effect_->dispatch(effect_, kOpReserved50, kEditorScaleRequest, 0, nullptr, float(factor_)), 1);
+    }
+    window_ = platform::openBorderedHostWindow("bordered host", width_, height_, error);
     ASSERT_NE(window_, nullptr) << error;
     ASSERT_NE(dispatch(kOpEditorOpen, 0, 0, platform::hostWindowHandle(window_)), 0);
   }
@@ -58,17 +65,17 @@ class EditorRepaintTest : public ::testing::Test {
   }
 
   Picture picture() {
-    Picture pixels(std::size_t(kWidth * kHeight));
+    Picture pixels(std::size_t(width_) * std::size_t(height_));
     if (dispatch(kOpReserved50, kEditorPictureRequest, XfpWord(pixels.size()), pixels.data()) != 1) return {};
     return pixels;
   }
 
-  static void expectSame(const Picture& expected, const Picture& actual, const std::string& what) {
+  void expectSame(const Picture& expected, const Picture& actual, const std::string& what) const {
     ASSERT_EQ(actual.size(), expected.size()) << what;
     int wrong = 0;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        const std::size_t i = std::size_t(y * kWidth + x);
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) {
+        const std::size_t i = std::size_t(y * width_ + x);
         if (expected[i] != actual[i] && ++wrong <= 5)
           ADD_FAILURE() << what << ": pixel " << x << "," << y << std::hex << " is " << actual[i] << ", not "
                         << expected[i];
@@ -76,28 +83,46 @@ class EditorRepaintTest : public ::testing::Test {
     EXPECT_EQ(wrong, 0) << what;
   }
 
+  // The host's first request is the whole editor, short by its last column and
+  // row; then areas that were covered, given in the editor's logical pixels.
+  void checkShortRepaints() {
+    ASSERT_TRUE(platform::exposeLikeBorderedHost(window_, 0, 0, width_, height_, kHostDark));
+    const Picture first = picture();
+    // A request one pixel larger each way covers all of it whatever the editor does.
+    ASSERT_TRUE(platform::exposeLikeBorderedHost(window_, 0, 0, width_ + 1, height_ + 1, kCoverColour));
+    const Picture painted = picture();
+    expectSame(painted, first, "the first paint");
+
+    struct Area {
+      int x, y, width, height;
+    };
+    // Over plain panel as in that host's trace, across controls, and at the window's edges.
+    for (const Area& a : {Area{107, 103, 186, 162}, Area{150, 200, 133, 101}, Area{300, 330, 120, 88}}) {
+      ASSERT_TRUE(platform::exposeLikeBorderedHost(window_, a.x * factor_, a.y * factor_, a.width * factor_,
+                                                   a.height * factor_, kCoverColour));
+      expectSame(painted, picture(), "uncovered at " + std::to_string(a.x) + "," + std::to_string(a.y));
+    }
+  }
+
+  const int factor_;
+  const int width_;
+  const int height_;
   void* library_ = nullptr;
   EffectDescriptor* effect_ = nullptr;
   platform::HostWindow* window_ = nullptr;
 };
 
-TEST_F(EditorRepaintTest, NoLineOfStalePixelsSurvivesTheFirstPaintOrAShortRepaintRequest) {
-  // The host's first request is the whole editor, short by its last column and row.
-  ASSERT_TRUE(platform::exposeLikeBorderedHost(window_, 0, 0, kWidth, kHeight, kHostDark));
-  const Picture first = picture();
-  // A request one pixel larger each way covers all of it whatever the editor does.
-  ASSERT_TRUE(platform::exposeLikeBorderedHost(window_, 0, 0, kWidth + 1, kHeight + 1, kCoverColour));
-  const Picture painted = picture();
-  expectSame(painted, first, "the first paint");
+TEST_F(EditorRepaintTest, NoLineOfStalePixelsSurvivesTheFirstPaintOrAShortRepaintRequest) { checkShortRepaints(); }
 
-  struct Area {
-    int x, y, width, height;
-  };
-  // Over plain panel as in that host's trace, across controls, and at the window's edges.
-  for (const Area& a : {Area{107, 103, 186, 162}, Area{150, 200, 133, 101}, Area{300, 330, 120, 88}}) {
-    ASSERT_TRUE(platform::exposeLikeBorderedHost(window_, a.x, a.y, a.width, a.height, kCoverColour));
-    expectSame(painted, picture(), "uncovered at " + std::to_string(a.x) + "," + std::to_string(a.y));
-  }
+// At 2 the host's requests fall short by one of the screen's pixels, half of
+// one of the editor's.
+class EditorRepaintAtTwoTest : public EditorRepaintTest {
+ protected:
+  EditorRepaintAtTwoTest() : EditorRepaintTest(2) {}
+};
+
+TEST_F(EditorRepaintAtTwoTest, NoLineOfStalePixelsSurvivesTheFirstPaintOrAShortRepaintRequest) {
+  checkShortRepaints();
 }
 
 }  // namespace
