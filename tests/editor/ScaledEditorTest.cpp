@@ -250,7 +250,6 @@ TEST_F(ScaledEditorTest, AtTwoTheEditorIsTheSamePictureOnEveryBackendOutsideTheT
   EXPECT_EQ(reference_picture::differences(drawn, reference, width, textAreas, "at 2"), 0);
 }
 
-#ifdef _WIN32
 // A factor asked for while the window is open resizes it at once, asks the
 // host for the new size, and the window then shows what it shows when opened
 // at that factor: the knobs' masks, made at 1, are made anew at 2.
@@ -272,7 +271,6 @@ TEST_F(ScaledEditorTest, AFactorAskedForWhileOpenShowsWhatOpeningAtItShows) {
                                            {}, "after the change"),
             0);
 }
-#endif
 
 #ifdef _WIN32
 // The system's edit box of a field is drawn by the system at the screen's

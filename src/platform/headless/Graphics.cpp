@@ -54,6 +54,12 @@ struct platform::DrawObjectRecord {
   int height = 0;
   bool monochrome = false;
   int resourceId = 0;
+  // A mask made by copying all of a bitmap resource onto a monochrome bitmap
+  // (the key colour as the source's background) remembers the resource, so
+  // that its plane at another factor is made from the resource's set there,
+  // not from the mask at 1 enlarged.
+  int maskOfResource = 0;
+  ColorRef maskColor = 0;
   std::vector<std::unique_ptr<Plane>> planes;
 };
 
@@ -357,6 +363,28 @@ Plane* findPlane(DrawObjectRecord& bitmap, int key) {
 
 bool resourcePixels(int resourceId, int& width, int& height, std::vector<ColorRef>& pixels);
 
+Plane& planeOf(DrawObjectRecord& bitmap, int key);
+
+// A mask's plane at its factor, made from the resource it was copied from as
+// the mask was at 1; false when the resource is not there at 1.
+bool maskPlane(const DrawObjectRecord& mask, Plane& plane) {
+  DrawObjectRecord colour;
+  colour.kind = ObjectKind::kBitmap;
+  colour.resourceId = mask.maskOfResource;
+  auto first = std::make_unique<Plane>();
+  if (!resourcePixels(colour.resourceId, first->width, first->height, first->pixels) ||
+      first->width != mask.width || first->height != mask.height)
+    return false;
+  colour.width = first->width;
+  colour.height = first->height;
+  colour.planes.push_back(std::move(first));
+  const Plane& from = planeOf(colour, plane.key);
+  if (from.width != plane.width || from.height != plane.height) return false;
+  for (std::size_t i = 0; i < plane.pixels.size(); ++i)
+    plane.pixels[i] = from.pixels[i] == mask.maskColor ? kWhite : 0;
+  return true;
+}
+
 // The plane a context of the given factor draws on, made when first asked for:
 // from the resource's own set of that factor, else drawn down from the nearest
 // larger set, else from the plane at 1.
@@ -364,6 +392,10 @@ Plane& planeOf(DrawObjectRecord& bitmap, int key) {
   if (bitmap.stock || bitmap.planes.empty()) return *bitmap.planes.front();
   if (Plane* plane = findPlane(bitmap, key)) return *plane;
   auto plane = makePlane(bitmap.width, bitmap.height, bitmap.monochrome, key);
+  if (bitmap.maskOfResource && maskPlane(bitmap, *plane)) {
+    bitmap.planes.push_back(std::move(plane));
+    return *bitmap.planes.back();
+  }
   const Plane* source = bitmap.planes.front().get();
   Plane loaded;
   if (bitmap.resourceId) {
@@ -839,6 +871,13 @@ bool blockTransfer(DrawContext target, int x, int y, int width, int height, Draw
     }
   }
   for (const Move& m : moves) put(to, m.x, m.y, m.value);
+  DrawObjectRecord& mask = *target->bitmap;
+  if (to.monochrome && !from.monochrome && op == RasterOp::kCopy && !mask.stock && to.key == 1000 &&
+      source->bitmap->resourceId && x == 0 && y == 0 && sx == 0 && sy == 0 && width == mask.width &&
+      height == mask.height && source->bitmap->width == width && source->bitmap->height == height) {
+    mask.maskOfResource = source->bitmap->resourceId;
+    mask.maskColor = source->backgroundColor;
+  }
   return true;
 }
 
