@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <windows.h>
 
 #include "platform/HostWindow.h"
 #else
@@ -123,14 +124,6 @@ class ScaleMenuTest : public EditorWindowFixture {
   std::string savedConfig_;
 };
 
-// The backend that can draw the window at a factor; the system's draws the
-// editor at 1 so far, and there only the choice is checked.
-#if defined(_WIN32)
-constexpr bool kScales = false;
-#else
-constexpr bool kScales = true;
-#endif
-
 TEST_F(ScaleMenuTest, TheBackgroundOffersTheSizesWithTheCurrentOneChecked) {
   openEditor();
   pumpPaints();
@@ -165,18 +158,16 @@ TEST_F(ScaleMenuTest, APickAppliesAtOnceIsRememberedAndANewEditorOpensAtIt) {
   pumpPaints();
   ASSERT_TRUE(rightClick(5, 5, "200 %"));
   EXPECT_NE(fileText(settingsFile()).find("scale=200\n"), std::string::npos) << fileText(settingsFile());
-  if (kScales) {
-    EXPECT_EQ(editorSize(), std::make_pair(840, 836));
-    EXPECT_EQ(platform::windowScale(editor->frame()->window()), 2.0);
-    ASSERT_EQ(gResizes.size(), 1u);
-    EXPECT_EQ(gResizes[0], std::make_pair(840, 836));
-    // Clicks still land on the controls after the change.
+  EXPECT_EQ(editorSize(), std::make_pair(840, 836));
+  EXPECT_EQ(platform::windowScale(editor->frame()->window()), 2.0);
+  ASSERT_EQ(gResizes.size(), 1u);
+  EXPECT_EQ(gResizes[0], std::make_pair(840, 836));
+  // Clicks still land on the controls after the change.
 #ifndef _WIN32
-    const float before = store->peekValue(kParamCOn);
-    platform::headless::tapMouse(editor->frame()->window(), {2 * 182, 2 * 22});
-    EXPECT_NE(store->peekValue(kParamCOn), before);
+  const float before = store->peekValue(kParamCOn);
+  platform::headless::tapMouse(editor->frame()->window(), {2 * 182, 2 * 22});
+  EXPECT_NE(store->peekValue(kParamCOn), before);
 #endif
-  }
   rightClick(5, 5, nullptr);
   EXPECT_TRUE(pt::lastOfferedMenu().items[2].checked) << "200 % is checked now";
 
@@ -187,25 +178,19 @@ TEST_F(ScaleMenuTest, APickAppliesAtOnceIsRememberedAndANewEditorOpensAtIt) {
   ASSERT_EQ(second->open(host_), 1);
   EditorRect* rect = nullptr;
   second->queryRect(&rect);
-  if (kScales) {
-    EXPECT_EQ(std::make_pair(rect->right - rect->left, rect->bottom - rect->top), std::make_pair(840, 836));
-  }
+  EXPECT_EQ(std::make_pair(rect->right - rect->left, rect->bottom - rect->top), std::make_pair(840, 836));
   second->close();
 
   // A host's factor does not override the user's choice.
   ASSERT_TRUE(editor->setScale(1.5));
-  if (kScales) {
-    EXPECT_EQ(editorSize(), std::make_pair(840, 836));
-  }
+  EXPECT_EQ(editorSize(), std::make_pair(840, 836));
 }
 
 TEST_F(ScaleMenuTest, FollowingTheHostReturnsToTheHostsFactor) {
   ASSERT_TRUE(editor->setScale(1.5));
   openEditor();
   pumpPaints();
-  if (kScales) {
-    EXPECT_EQ(editorSize(), std::make_pair(630, 627));
-  }
+  EXPECT_EQ(editorSize(), std::make_pair(630, 627));
   ASSERT_TRUE(rightClick(5, 5, "100 %"));
   EXPECT_EQ(editorSize(), std::make_pair(420, 418));
   EXPECT_EQ(platform::windowScale(editor->frame()->window()), 1.0);
@@ -214,15 +199,11 @@ TEST_F(ScaleMenuTest, FollowingTheHostReturnsToTheHostsFactor) {
 
   ASSERT_TRUE(rightClick(5, 5, "follow the host"));
   EXPECT_NE(fileText(settingsFile()).find("scale=host\n"), std::string::npos);
-  if (kScales) {
-    EXPECT_EQ(editorSize(), std::make_pair(630, 627));
-    ASSERT_FALSE(gResizes.empty());
-    EXPECT_EQ(gResizes.back(), std::make_pair(630, 627));
-  }
+  EXPECT_EQ(editorSize(), std::make_pair(630, 627));
+  ASSERT_FALSE(gResizes.empty());
+  EXPECT_EQ(gResizes.back(), std::make_pair(630, 627));
   reopen();
-  if (kScales) {
-    EXPECT_EQ(editorSize(), std::make_pair(630, 627));
-  }
+  EXPECT_EQ(editorSize(), std::make_pair(630, 627));
 }
 
 // Whatever the file holds that is not a choice, the editor opens at the
@@ -231,7 +212,7 @@ TEST_F(ScaleMenuTest, AMissingUnreadableOrCorruptFileIsIgnored) {
   ASSERT_TRUE(editor->setScale(1.5));
   const std::string file = scaleSettingsFile(true);
   ASSERT_FALSE(file.empty());
-  const std::pair<int, int> hosts = kScales ? std::make_pair(630, 627) : std::make_pair(420, 418);
+  const std::pair<int, int> hosts = std::make_pair(630, 627);
   const std::string corrupt[] = {"scale=300\n", "scale=200\nscale=100\n", std::string("\0\xff\xfe", 3),
                                  "scale=" + std::string(5000, '2')};
   for (const std::string& text : corrupt) {
@@ -272,6 +253,9 @@ TEST_F(ScaleMenuTest, TheSystemsMenuIsShownAndWhatThePersonPicksIsRemembered) {
   constexpr int kKeyDown = 0x28;
   const int before = pt::offeredMenuCount();
   std::atomic<bool> sent{false};
+  std::atomic<bool> returned{false};
+  std::atomic<bool> cancelled{false};
+  platform::WindowHandle window = editor->frame()->window();
   std::thread person([&] {
     for (int i = 0; i < 300 && pt::offeredMenuCount() == before; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -283,11 +267,21 @@ TEST_F(ScaleMenuTest, TheSystemsMenuIsShownAndWhatThePersonPicksIsRemembered) {
     }
     platform::sendKey(int(platform::kKeyReturn));
     sent = true;
+    // Keys that went to another window leave the menu open, and the right
+    // click's message with it: the menu is put away, so the test fails
+    // instead of waiting for ever.
+    for (int i = 0; i < 300 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 50 && !returned; ++i) {
+      cancelled = true;
+      PostMessageA(static_cast<HWND>(window), WM_CANCELMODE, 0, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   });
-  platform::sendMessage(editor->frame()->window(), platform::kMessageRightButtonDown, platform::kMouseKeyRight,
-                        platform::pointParam(5, 5));
+  platform::sendMessage(window, platform::kMessageRightButtonDown, platform::kMouseKeyRight, platform::pointParam(5, 5));
+  returned = true;
   person.join();
   EXPECT_TRUE(sent);
+  EXPECT_FALSE(cancelled) << "the menu did not take the keys";
   EXPECT_EQ(pt::offeredMenuCount(), before + 1);
   EXPECT_NE(fileText(settingsFile()).find("scale=200\n"), std::string::npos) << fileText(settingsFile());
 }

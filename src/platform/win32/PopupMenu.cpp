@@ -1,4 +1,5 @@
 #include "platform/PopupMenu.h"
+#include "platform/win32/Scaling.h"
 
 #include <windows.h>
 
@@ -24,7 +25,10 @@ int trackMenu(WindowHandle window, PixelPoint point, const PopupMenuItem* items,
     const UINT flags = MF_STRING | (items[i].checked ? MF_CHECKED : MF_UNCHECKED);
     AppendMenuA(menu, flags, UINT_PTR(items[i].id), items[i].text ? items[i].text : "");
   }
-  POINT at{point.x, point.y};
+  // The point is in the window's logical pixels; the system places the
+  // menu in the screen's.
+  const int key = win32::windowScaleKey(owner);
+  POINT at{win32::toDevice(point.x, key), win32::toDevice(point.y, key)};
   ClientToScreen(owner, &at);
   // The owner must be the foreground window for the menu to go away when
   // the person clicks elsewhere.
