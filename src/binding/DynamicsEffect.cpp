@@ -93,14 +93,12 @@ void DynamicsEffect::setEditorTexts(const char* text1, const char* text2, const 
 
 // --- parameters -------------------------------------------------------------
 
-// A host's value is limited to 0..1 and a NaN ignored; values in the
-// parameter's own units are limited by the store.
+// A NaN is ignored; the store limits every value, a host's to 0..1 and values
+// in the parameter's own units to its range.
 void DynamicsEffect::setParameter(std::int32_t index, float value) {
   if (std::isnan(value)) return;
   if (index < kHostParameters) {
-    if (value < 0.0f) value = 0.0f;
-    if (value > 1.0f) value = 1.0f;
-    parameters_->setNormalised(index, value);
+    parameters_->setHostValue(index, value);
   } else {
     parameters_->setValue(index, value);
   }
@@ -150,21 +148,17 @@ void DynamicsEffect::parameterValueText(std::int32_t index, char* text) {
   floatToText(parameters_->peekValue(index), text);
 }
 
-// Text in the parameter's own units, with a decimal point or comma; limited to
-// the parameter's range. The host's text is only read.
+// Text in the parameter's own units, with a decimal point or comma; the store
+// limits it to the parameter's range. The host's text is only read.
 bool DynamicsEffect::setParameterFromText(std::int32_t index, char* text) {
   if (!text) return true;
   if (!valid(index)) return false;
   float value = 0.0f;
   // Text that holds no number leaves the parameter as it is, and says so.
   if (!readNumber(text, value) || std::isnan(value)) return false;
-  if (value > parameters_->maximum(index))
-    value = parameters_->maximum(index);
-  else if (value < parameters_->minimum(index))
-    value = parameters_->minimum(index);
   // A host parameter goes on its step, as a value the host sets does: a program
   // saved with it loads back to the same value.
-  if (index < kHostParameters) value = parameters_->denormalise(index, parameters_->normalise(index, value));
+  if (index < kHostParameters) value = parameters_->onStep(index, value);
   parameters_->setValue(index, value);
   // A stage switched by text moves the power as a stage switched any other way.
   if (index >= kParamAGOn && index <= kParamLOn && ::couplePower(*parameters_)) showPower();
@@ -201,21 +195,21 @@ void DynamicsEffect::close() {}
 
 void DynamicsEffect::storeProgram(std::int32_t program, std::int32_t) { bankMemory_->store(program, *parameters_); }
 
-// The bank holds every block big-endian and within its parameters' ranges
-// (chunks are brought into that form as they arrive), so the block is only read.
+// Each value loaded sets off what the host's setParameter of it would: the
+// follow-ups and the editor's update.
 void DynamicsEffect::loadProgram(std::int32_t program) {
-  parameters_->raiseProgramLoadDepth();
-  for (std::int32_t id = 0; id < ProgramBank::kStoredIds; ++id) {
-    unsigned char* slot = bankMemory_->slot(program, id);
-    if (parameters_->isData(id)) {
-      parameters_->setData(id, slot, parameters_->dataSize(id), 0);
-      if (DynamicsEditor* e = dynamicsEditor()) e->parameterDataChanged(id, slot, parameters_->dataSize(id), 0);
-    } else {
-      setParameter(id, readBigEndianFloat(slot));
+  struct Followed : ProgramLoadListener {
+    explicit Followed(DynamicsEffect& effect) : effect(effect) {}
+    void valueLoaded(std::int32_t id, float value) override {
+      effect.parameterFollowUps(id);
+      if (effect.editor_) effect.editor_->setParameter(id, value);
     }
-  }
-
-  parameters_->lowerProgramLoadDepth();
+    void dataLoaded(std::int32_t id, const unsigned char* data, std::int32_t size) override {
+      if (DynamicsEditor* e = effect.dynamicsEditor()) e->parameterDataChanged(id, data, size, 0);
+    }
+    DynamicsEffect& effect;
+  } followed(*this);
+  bankMemory_->load(program, *parameters_, &followed);
 }
 
 void DynamicsEffect::setProgram(std::int32_t program) {

@@ -87,17 +87,11 @@ void DynamicsLv2Plugin::takePorts() {
   }
 }
 
-float DynamicsLv2Plugin::limited(std::int32_t id, float value) const {
-  const float low = parameters_.minimum(id);
-  const float high = parameters_.maximum(id);
-  return value > high ? high : value < low ? low : value;
-}
-
 // No follow-ups: the power coupling of the binary interface would write the
 // power port's value behind the host's back, and the chain takes the limiter's
 // automatic release with every other change at the start of the run.
 void DynamicsLv2Plugin::setParameter(std::int32_t id, float value) {
-  parameters_.setNormalised(id, parameters_.normalise(id, limited(id, value)));
+  parameters_.setValue(id, parameters_.onStep(id, value));
 }
 
 void DynamicsLv2Plugin::publishOutputs() {
@@ -132,7 +126,7 @@ const unsigned char* DynamicsLv2Plugin::saveState(std::int32_t& size) {
       continue;
     }
     if (p.kind != lv2_ports::Kind::kControlIn || !ports_[i] || std::isnan(*ports_[i])) continue;
-    rounded.setNormalised(id, rounded.normalise(id, limited(id, *ports_[i])));
+    rounded.setValue(id, rounded.onStep(id, *ports_[i]));
     writeBigEndianFloat(bank_.slot(kStateProgram, id), rounded.peekNormalised(id));
   }
   size = bank_.blockSize();
@@ -151,19 +145,4 @@ bool DynamicsLv2Plugin::restoreState(const void* data, std::size_t size) {
   return true;
 }
 
-// The block is in the bank's own form (big-endian, every value in range), so it
-// is only read.
-void DynamicsLv2Plugin::loadProgram() {
-  for (std::int32_t id = 0; id < ProgramBank::kStoredIds; ++id) {
-    unsigned char* slot = bank_.slot(kStateProgram, id);
-    if (parameters_.isData(id)) {
-      parameters_.setData(id, slot, parameters_.dataSize(id), 0);
-      continue;
-    }
-    const float value = readBigEndianFloat(slot);
-    if (id < kHostParameterCount)
-      parameters_.setNormalised(id, value);
-    else
-      parameters_.setValue(id, value);
-  }
-}
+void DynamicsLv2Plugin::loadProgram() { bank_.load(kStateProgram, parameters_); }

@@ -59,6 +59,13 @@ float ParameterStore::peekNormalised(std::int32_t id) const {
   return normalise(id, peekValue(id));
 }
 
+void ParameterStore::setHostValue(std::int32_t id, float n) {
+  if (!isValid(id) || std::isnan(n)) return;
+  if (n < 0.0f) n = 0.0f;
+  if (n > 1.0f) n = 1.0f;
+  setNormalised(id, n);
+}
+
 float ParameterStore::peekHostValue(std::int32_t id) const {
   const float n = peekNormalised(id);
   if (!(n > 0.0f)) return 0.0f;
@@ -198,6 +205,12 @@ float ParameterStore::limited(std::int32_t id, float value) const {
   if (value > r.maximum) return r.maximum;
   if (value < r.minimum) return r.minimum;
   return value;
+}
+
+float ParameterStore::onStep(std::int32_t id, float value) const {
+  if (!isValid(id)) return 0.0f;
+  const float v = std::isnan(value) ? records_[id].minimum : limited(id, value);
+  return denormalise(id, normalise(id, v));
 }
 
 // Ids 0 to 5: bypass and the five module switches. trunc rather than a cast to

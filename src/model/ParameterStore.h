@@ -49,6 +49,9 @@ class ParameterStore {
   /* 4 */ virtual void setNormalised(std::int32_t id, float n);
   /* 5 */ virtual float takeNormalised(std::int32_t id);
   /* 6 */ virtual float peekNormalised(std::int32_t id) const;
+  // A host's normalised value: limited to 0..1 (a NaN is ignored), then as
+  // setNormalised.
+  void setHostValue(std::int32_t id, float n);
   // The normalised value as a host reads it and a stored program keeps it:
   // inside 0..1 where the float arithmetic of the range would step a hair past
   // its ends, and never -0.0.
@@ -81,6 +84,10 @@ class ParameterStore {
   // changed flag.
   void setValueSilently(std::int32_t id, float value);
   bool anySwitchOn() const;
+  // A value in the parameter's own units limited to its range (a NaN reads as
+  // the minimum) and put on its step as a normalised write puts it, so that a
+  // program saved with it loads back to the same value.
+  float onStep(std::int32_t id, float value) const;
 
   // Record fields in the parameter's own units; invalid ids read as 0.0 and "".
   float minimum(std::int32_t id) const;

@@ -12,16 +12,6 @@ namespace dsp {
 
 namespace {
 
-// A value the chain works out for itself limited to its parameter's range: one
-// outside it (or not a number) would make a stage's arithmetic run away.
-float limited(const ParameterStore& store, std::int32_t id, float value) {
-  const float low = store.minimum(id);
-  const float high = store.maximum(id);
-  if (std::isnan(value) || value < low) return low;
-  if (value > high) return high;
-  return value;
-}
-
 // The store holds every value inside its parameter's range and never one that
 // is not a number, whoever wrote it, so the chain takes them as they are.
 float take(ParameterStore& store, std::int32_t id) { return store.takeValue(id); }
@@ -29,12 +19,11 @@ float peek(ParameterStore& store, std::int32_t id) { return store.peekValue(id);
 std::int32_t truncated(float value) { return static_cast<std::int32_t>(value); }
 
 // What the chain publishes in a setting's place (a release in use, a calibrated
-// threshold) lies on the parameter's step, as every value the host or a
-// program sets does: a program saved with it then loads back to the same value
-// and saves the same bytes again.
-float onStep(const ParameterStore& store, std::int32_t id, float value) {
-  return store.denormalise(id, store.normalise(id, limited(store, id, value)));
-}
+// threshold) lies inside the range and on the step, as every value the host or
+// a program sets does: a program saved with it then loads back to the same
+// value and saves the same bytes again. A value outside the range (or not a
+// number) would make a stage's arithmetic run away.
+float onStep(const ParameterStore& store, std::int32_t id, float value) { return store.onStep(id, value); }
 
 // No real signal comes near this (+180 dB over full scale), and below it no
 // stage's arithmetic overflows, whatever the gains: a sample beyond it, or one

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <functional>
 #include <cmath>
 #include <cstring>
@@ -315,6 +316,51 @@ TEST(DynamicsEffect, SaveLoadSaveGivesTheSameBytes) {
       const auto differs = std::mismatch(first.begin(), first.end(), second.begin());
       EXPECT_TRUE(differs.first == first.end())
           << c.name << (program ? ", program" : ", bank") << ": byte " << (differs.first - first.begin());
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A value out of range lands at the end of the range, on the step, whichever
+// way it comes in: the host's normalised value, a value in the parameter's own
+// units, a text, and a value the store is given directly.
+TEST(DynamicsEffect, EveryWriterLandsInsideTheRange) {
+  DynamicsEffect effect(delayHost);
+  effect.initialise();
+  DynamicsParameterTable& store = *effect.parameters();
+  const struct {
+    const char* path;
+    std::function<void(std::int32_t, bool)> write;
+  } paths[] = {
+      {"host", [&](std::int32_t id, bool high) {
+         if (id < kHostParameterCount)
+           effect.setParameter(id, high ? 3.5f : -2.0f);
+         else
+           effect.setParameter(id, high ? 1e30f : -1e30f);
+       }},
+      {"text", [&](std::int32_t id, bool high) {
+         char text[16];
+         std::snprintf(text, sizeof text, "%s", high ? "1e9" : "-1e9");
+         effect.setParameterFromText(id, text);
+       }},
+      {"store", [&](std::int32_t id, bool high) { store.setValue(id, high ? 1e30f : -1e30f); }},
+      {"silent", [&](std::int32_t id, bool high) { store.setValueSilently(id, high ? 1e30f : -1e30f); }},
+  };
+  for (const auto& p : paths) {
+    for (std::int32_t id = 0; id < kDynamicsParameterCount; ++id) {
+      if (store.isData(id)) continue;
+      for (bool high : {false, true}) {
+        p.write(id, high);
+        const float v = store.peekValue(id);
+        EXPECT_TRUE(v >= store.minimum(id) && v <= store.maximum(id)) << p.path << " " << id << " " << v;
+        // Ends of the range lie on the step, within the float arithmetic of
+        // the step count.
+        const float end = high ? store.maximum(id) : store.minimum(id);
+        EXPECT_NEAR(v, end, 1e-4f * std::max(1.0f, std::fabs(end))) << p.path << " " << id;
+      }
     }
   }
 }
