@@ -46,11 +46,12 @@ DynamicsEffect::DynamicsEffect(HostCallback hostCallback)
   setFlagBit2(true);
 }
 
-// The editor goes first: it points at the store and at this effect.
+// The editor goes first: it points at the store and at this effect; then the
+// bank, which points at the store.
 DynamicsEffect::~DynamicsEffect() {
   destroyEditor();
-  delete bankMemory_;
-  delete parameters_;
+  bankMemory_.reset();
+  parameters_.reset();
 }
 
 dsp::ProcessingChain* DynamicsEffect::chain() const {
@@ -59,9 +60,9 @@ dsp::ProcessingChain* DynamicsEffect::chain() const {
 }
 
 bool DynamicsEffect::initialise() {
-  parameters_ = new DynamicsParameterTable();
+  parameters_ = std::make_unique<DynamicsParameterTable>();
   createEditor();
-  bankMemory_ = new ProgramBank(*parameters_);
+  bankMemory_ = std::make_unique<ProgramBank>(*parameters_);
   programBlockSize_ = bankMemory_->blockSize();
   bankMemory_->initialise(*parameters_);
   // Every parameter passes once through setParameter: the editor and the host
@@ -74,7 +75,7 @@ DynamicsEditor* DynamicsEffect::dynamicsEditor() const { return static_cast<Dyna
 
 bool DynamicsEffect::createEditor() {
   // The editor hands itself to the effect, its one owner, as it is made.
-  new DynamicsEditor(this, parameters_);
+  new DynamicsEditor(this, parameters_.get());
   return true;
 }
 

@@ -59,7 +59,7 @@ class DynamicsEffect : public EffectBase {
   /* 136 */ virtual void storeProgram(std::int32_t program, std::int32_t ignored);
   /* 137 */ virtual void loadProgram(std::int32_t program);
 
-  DynamicsParameterTable* parameters() const { return parameters_; }
+  DynamicsParameterTable* parameters() const { return parameters_.get(); }
   // The chain the next process call takes; for the host's threads only.
   dsp::ProcessingChain* chain() const;
   bool chainReady() const { return chainReady_; }
@@ -77,8 +77,10 @@ class DynamicsEffect : public EffectBase {
   DynamicsEditor* dynamicsEditor() const;
 
   std::int32_t programBlockSize_ = 0;
-  ProgramBank* bankMemory_ = nullptr;
-  DynamicsParameterTable* parameters_ = nullptr;
+  // The bank points at the store; the editor (in EffectCore) at both. The
+  // destructor takes them down in that order: editor, bank, store.
+  std::unique_ptr<ProgramBank> bankMemory_;
+  std::unique_ptr<DynamicsParameterTable> parameters_;
   // The chain and what the process calls need beside it: built on a host
   // thread into building_, then handed to the audio thread through exchange_.
   ChainExchange exchange_;
