@@ -354,10 +354,7 @@ void DynamicsEffect::rebuildChain() {
 // --- processing -------------------------------------------------------------
 
 void DynamicsEffect::meterStep(ProcessingStream* stream) {
-  if (stream && parameters_->meterRequest() && parameters_->editorReadDepth() == 0) {
-    stream->chain.updateMeters(*parameters_);
-    parameters_->setMeterRequest(false);
-  }
+  if (stream && parameters_->claimMeterUpdate()) stream->chain.updateMeters(*parameters_);
 }
 
 // Before the first chain the outputs are left as they are; a call that finds
@@ -372,7 +369,8 @@ void DynamicsEffect::processOverwriting(float** inputs, float** outputs, std::in
         if (outputs[c]) std::memset(outputs[c], 0, static_cast<std::size_t>(frames) * sizeof(float));
     return;
   }
-  if (parameters_->programLoadDepth() == 0) stream->chain.applyParameters(*parameters_);
+  // While a program is being loaded the store hands out no change.
+  stream->chain.applyParameters(*parameters_);
   stream->chain.process(inputs, outputs, frames);
   if (stream->inputs == 1 && frames > 0)
     std::memcpy(outputs[1], outputs[0], static_cast<std::size_t>(frames) * sizeof(float));
@@ -386,7 +384,7 @@ void DynamicsEffect::processAccumulating(float** inputs, float** outputs, std::i
   ProcessingStream* stream = held.get();
   if (stream) {
     dsp::ProcessingChain& chain = stream->chain;
-    if (parameters_->programLoadDepth() == 0) chain.applyParameters(*parameters_);
+    chain.applyParameters(*parameters_);
     float* const* work = stream->accumulateChannels.data();
     const std::int32_t inputCount = stream->inputs;
     const std::int32_t second = inputCount > 1 ? 1 : 0;

@@ -53,7 +53,6 @@ class ProcessingChain : public BlockAdapter {
   void measureKey(const float* const* key);
   void resetStages();
   void restartStages();
-  static bool onlyLeftAlone(ParameterStore& store, std::int32_t changed);
 
   double sampleRate_;
   Gate gate_;
