@@ -103,15 +103,46 @@ void DynamicsEffect::setParameter(std::int32_t index, float value) {
   } else {
     parameters_->setValue(index, value);
   }
+  settingWritten(index);
   parameterFollowUps(index);
   if (editor_) editor_->setParameter(index, value);
 }
 
 // The host has parameters 0 to 28 only; every other index reads as 0.0, so
-// that every answer lies in 0..1.
+// that every answer lies in 0..1. Where the processing shows a readout in a
+// parameter's place (the limiter's activity, a release the automatic mode
+// chose) the host reads the readout.
 float DynamicsEffect::getParameter(std::int32_t index) {
   if (index < 0 || index >= kHostParameters) return 0.0f;
-  return parameters_->peekHostValue(index);
+  if (!showsReadout(index)) return parameters_->peekHostValue(index);
+  const float n = parameters_->normalise(index, shownValue(index));
+  if (!(n > 0.0f)) return 0.0f;
+  return n > 1.0f ? 1.0f : n;
+}
+
+// A readout shows in its parameter's place once it is newer than the last
+// write of the setting (or of the automatic switch that hands a release to the
+// processing): whichever was written last is what the host reads.
+bool DynamicsEffect::showsReadout(std::int32_t id) const {
+  const ChainReadouts& readouts = parameters_->readouts();
+  if (!readouts.showsReadout(*parameters_, id)) return false;
+  const auto r = static_cast<ChainReadouts::Readout>(ChainReadouts::shownAs(id));
+  return readouts.writes(r) != settingWrittenAt_[r].load(std::memory_order_relaxed);
+}
+
+float DynamicsEffect::shownValue(std::int32_t id) const {
+  if (!showsReadout(id)) return parameters_->peekValue(id);
+  return parameters_->readouts().get(static_cast<ChainReadouts::Readout>(ChainReadouts::shownAs(id)));
+}
+
+void DynamicsEffect::settingWritten(std::int32_t id) {
+  const ChainReadouts& readouts = parameters_->readouts();
+  for (std::int32_t shown : {kParamAGRelease, kParamCRelease, kParamLRelease, kParamLimit, kParamCVu, kParamSoftClip,
+                             kParamAGVu}) {
+    if (shown != id && ChainReadouts::automaticSwitchOf(shown) != id) continue;
+    const auto r = static_cast<ChainReadouts::Readout>(ChainReadouts::shownAs(shown));
+    settingWrittenAt_[r].store(readouts.writes(r), std::memory_order_relaxed);
+  }
 }
 
 void DynamicsEffect::sendOnOff(std::int32_t value) {
@@ -146,7 +177,7 @@ void DynamicsEffect::parameterValueText(std::int32_t index, char* text) {
     text[0] = '\0';
     return;
   }
-  floatToText(parameters_->peekValue(index), text);
+  floatToText(shownValue(index), text);
 }
 
 // Text in the parameter's own units, with a decimal point or comma; the store
@@ -161,6 +192,7 @@ bool DynamicsEffect::setParameterFromText(std::int32_t index, char* text) {
   // saved with it loads back to the same value.
   if (index < kHostParameters) value = parameters_->onStep(index, value);
   parameters_->setValue(index, value);
+  settingWritten(index);
   // A stage switched by text moves the power as a stage switched any other way.
   if (index >= kParamAGOn && index <= kParamLOn && ::couplePower(*parameters_)) showPower();
   return true;
@@ -202,6 +234,7 @@ void DynamicsEffect::loadProgram(std::int32_t program) {
   struct Followed : ProgramLoadListener {
     explicit Followed(DynamicsEffect& effect) : effect(effect) {}
     void valueLoaded(std::int32_t id, float value) override {
+      effect.settingWritten(id);
       effect.parameterFollowUps(id);
       if (effect.editor_) effect.editor_->setParameter(id, value);
     }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "model/ChainExchange.h"
+#include "model/ChainReadouts.h"
 #include "shell/EffectBase.h"
 
 class DynamicsEditor;
@@ -67,6 +68,12 @@ class DynamicsEffect : public EffectBase {
 
  private:
   void parameterFollowUps(std::int32_t index);
+  bool showsReadout(std::int32_t id) const;
+  // A parameter as the host reads it, in its own units.
+  float shownValue(std::int32_t id) const;
+  // Remembers that the store's value of id (or of the release id hands to the
+  // processing) is newer than its readout.
+  void settingWritten(std::int32_t id);
   void sendOnOff(std::int32_t value);
   void showPower();
   std::int32_t activeInputCount();
@@ -93,4 +100,7 @@ class DynamicsEffect : public EffectBase {
   std::int32_t recordedBlockSize_ = 0;
   float recordedSampleRate_ = 0.0f;
   bool chainReady_ = false;
+  // For each readout, its write count when the setting in its place was last
+  // written on the host's side.
+  std::atomic<std::uint32_t> settingWrittenAt_[ChainReadouts::kCount] = {};
 };

@@ -866,6 +866,9 @@ std::int32_t DynamicsEditor::parameterOfTag(std::int32_t tag) {
 void DynamicsEditor::idle() {
   if (!parameters_) return;
   ParameterStore& store = *parameters_;
+  const ChainReadouts& readouts = parameters_->readouts();
+  auto shown = [&](std::int32_t id) { return readouts.shownValue(store, id); };
+  auto shownNormalised = [&](std::int32_t id) { return readouts.shownNormalised(store, id); };
   takeMeterDelay();
   showDeferredParameters([this](std::int32_t index, float value) {
     showParameter(index, value);
@@ -886,12 +889,12 @@ void DynamicsEditor::idle() {
   const bool powered = powerSwitch_ && powerSwitch_->value() != 0.0f;
   float gateState = 0.5f;
   if (gateLamps_ && powered) {
-    gateState = gateStateDelay_->push(store.peekValue(kParamAGVu));
+    gateState = gateStateDelay_->push(shown(kParamAGVu));
     gateLamps_->setLevel(gateState);
   }
   // The automatic release is only worth following while the gate moves.
   if (gateReleaseKnob_ && releaseFollower_ && store.peekNormalised(kParamAGAuto) != 0.0f && gateState == 1.0f)
-    gateReleaseKnob_->setValue(releaseFollower_->step(store.peekNormalised(kParamAGRelease)));
+    gateReleaseKnob_->setValue(releaseFollower_->step(shownNormalised(kParamAGRelease)));
 
   if (calibrationActive_ != 0.0f && gateCalibSwitch_) {
     const std::int32_t t = calibrationTicks_;
@@ -907,18 +910,18 @@ void DynamicsEditor::idle() {
   }
 
   if (gainReductionMeter_ && powered)
-    gainReductionMeter_->setLevel(gainReductionSlew_->step(gainReductionDelay_->push(store.peekValue(kParamCVu))));
+    gainReductionMeter_->setLevel(gainReductionSlew_->step(gainReductionDelay_->push(shown(kParamCVu))));
   if (compReleaseKnob_ && store.peekValue(kParamCAuto) != 0.0f)
-    compReleaseKnob_->setValue(store.peekNormalised(kParamCRelease));
+    compReleaseKnob_->setValue(shownNormalised(kParamCRelease));
   if (softClipMeter_ && powered) {
-    float s = store.peekValue(kParamSoftClip);
+    float s = shown(kParamSoftClip);
     if (s > 1.0f) s = 1.0f;
     softClipMeter_->setValue(softClipSlew_->step(softClipDelay_->push(s)));
   }
   // The lamp follows the limiter even with the power off.
-  if (limiterLamp_ && powerSwitch_) limiterLamp_->setValue(limitLampDelay_->push(store.peekValue(kParamLimit)));
+  if (limiterLamp_ && powerSwitch_) limiterLamp_->setValue(limitLampDelay_->push(shown(kParamLimit)));
   if (limAutoState_.load(std::memory_order_relaxed) != 0.0f && limReleaseKnob_)
-    limReleaseKnob_->setValue(store.peekNormalised(kParamLRelease));
+    limReleaseKnob_->setValue(shownNormalised(kParamLRelease));
 
   ToolkitEditor::idle();
   store.lowerEditorReadDepth();

@@ -64,9 +64,9 @@ void DynamicsLv2Plugin::run(std::uint32_t frames) {
   publishOutputs();
 }
 
-// While an automatic release is on, the processing writes the release it chose
-// into the store; switching it off takes the release port again, so that the
-// host's value is the one used from then on.
+// Switching an automatic release off takes the release port again, so that the
+// host's value is the one used from then on: the limiter applies a release
+// time only as it is taken.
 void DynamicsLv2Plugin::takePorts() {
   for (std::uint32_t i = 0; i < lv2_ports::kPortCount; ++i) {
     const lv2_ports::Port& p = lv2_ports::port(i);
@@ -99,7 +99,7 @@ void DynamicsLv2Plugin::publishOutputs() {
     if (!ports_[i]) continue;
     const lv2_ports::Port& p = lv2_ports::port(i);
     if (p.kind == lv2_ports::Kind::kControlOut)
-      *ports_[i] = parameters_.peekValue(p.parameter);
+      *ports_[i] = parameters_.readouts().shownValue(parameters_, p.parameter);
     else if (p.kind == lv2_ports::Kind::kLatency)
       *ports_[i] = std::min(static_cast<float>(chain_->latency()), lv2_ports::kLongestLatency);
   }

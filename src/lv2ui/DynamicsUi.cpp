@@ -140,17 +140,22 @@ void DynamicsUi::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t
   float value;
   std::memcpy(&value, buffer, sizeof value);
   ParameterStore& store = *effect_->parameters();
-  // The processing's choice shows where it would in the other binding: in the
-  // release itself, which the editor then follows, unknown to the host.
+  // The processing's readouts go where the editor reads them, beside the
+  // settings.
+  ChainReadouts& readouts = effect_->parameters()->readouts();
+  auto show = [&](std::int32_t id) {
+    const float v = store.inRange(id, value);
+    if (v == v) readouts.set(static_cast<ChainReadouts::Readout>(ChainReadouts::shownAs(id)), v);
+  };
   const std::int32_t release = releaseInUseOf(port);
   if (release >= 0) {
-    if (chosenAutomatically(release)) store.setValueSilently(release, value);
+    if (chosenAutomatically(release)) show(release);
     return;
   }
   const std::int32_t id = parameterOf(port);
   if (id < 0) return;
   if (isMeter(id)) {
-    store.setValue(id, value);
+    show(id);
     return;
   }
   if (id >= DynamicsEffect::kHostParameters) return;

@@ -94,6 +94,9 @@ class ParameterStore {
   // the minimum) and put on its step as a normalised write puts it, so that a
   // program saved with it loads back to the same value.
   float onStep(std::int32_t id, float value) const;
+  // A value limited to the parameter's range; a NaN stays NaN. Invalid ids
+  // give 0.0.
+  float inRange(std::int32_t id, float value) const { return isValid(id) ? limited(id, value) : 0.0f; }
 
   // Record fields in the parameter's own units; invalid ids read as 0.0 and "".
   float minimum(std::int32_t id) const;

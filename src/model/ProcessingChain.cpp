@@ -26,6 +26,13 @@ std::int32_t truncated(float value) { return static_cast<std::int32_t>(value); }
 // number) would make a stage's arithmetic run away.
 float onStep(const ParameterStore& store, std::int32_t id, float value) { return store.onStep(id, value); }
 
+// A display value held inside its parameter's range, as the setting in its
+// place is; a NaN leaves the last one shown.
+void show(ChainReadouts& shown, ChainReadouts::Readout r, const ParameterStore& store, std::int32_t id, float value) {
+  const float v = store.inRange(id, value);
+  if (!std::isnan(v)) shown.set(r, v);
+}
+
 // No real signal comes near this (+180 dB over full scale), and below it no
 // stage's arithmetic overflows, whatever the gains: a sample beyond it, or one
 // that is not a finite number, is taken as silence before it reaches a stage,
@@ -285,22 +292,28 @@ void ProcessingChain::applyParameters(ParameterStore& store) {
   if (changed(kParamBypass)) bypass_ = static_cast<float>(truncated(take(store, kParamBypass)));
 }
 
-void ProcessingChain::updateMeters(ParameterStore& store) {
-  store.setValueSilently(kParamAGVu, gate_.state());
+// The calibrated threshold is a setting the calibration chooses, not a display
+// value: it goes into the store, where programs keep it and the host reads it.
+void ProcessingChain::updateMeters(DynamicsParameterTable& table) {
+  ParameterStore& store = table;
+  ChainReadouts& shown = table.readouts();
+  show(shown, ChainReadouts::kGateState, store, kParamAGVu, gate_.state());
   if (thresholdWriteBack_ != 0) {
     store.setValueSilently(kParamAGThresh, onStep(store, kParamAGThresh, gateThreshold_));
     if (++thresholdWriteBack_ == 3) thresholdWriteBack_ = 0;
   }
   if (peek(store, kParamAGAuto) != 0.0f)
-    store.setValueSilently(kParamAGRelease, onStep(store, kParamAGRelease, gate_.currentReleaseTime()));
+    show(shown, ChainReadouts::kGateRelease, store, kParamAGRelease,
+         onStep(store, kParamAGRelease, gate_.currentReleaseTime()));
   if (peek(store, kParamCAuto) != 0.0f)
-    store.setValueSilently(kParamCRelease,
-                           onStep(store, kParamCRelease, releaseSlew_.step(compressor_.currentReleaseTime())));
-  store.setValueSilently(kParamCVu, compressor_.gainMeterDb());
-  store.setValueSilently(kParamSoftClip, softClipper_.takePeakMeter());
+    show(shown, ChainReadouts::kCompressorRelease, store, kParamCRelease,
+         onStep(store, kParamCRelease, releaseSlew_.step(compressor_.currentReleaseTime())));
+  show(shown, ChainReadouts::kCompressorGain, store, kParamCVu, compressor_.gainMeterDb());
+  show(shown, ChainReadouts::kSoftClipPeak, store, kParamSoftClip, softClipper_.takePeakMeter());
   if (limiterAuto_ != 0.0f)
-    store.setValueSilently(kParamLRelease, onStep(store, kParamLRelease, limiter_.currentReleaseTime()));
-  store.setValueSilently(kParamLimit, limiter_.takeActiveFlag() != 0 ? 1.0f : 0.0f);
+    show(shown, ChainReadouts::kLimiterRelease, store, kParamLRelease,
+         onStep(store, kParamLRelease, limiter_.currentReleaseTime()));
+  show(shown, ChainReadouts::kLimiterActive, store, kParamLimit, limiter_.takeActiveFlag() != 0 ? 1.0f : 0.0f);
 }
 
 std::int32_t ProcessingChain::latency() const {

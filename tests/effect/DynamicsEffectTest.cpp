@@ -366,3 +366,43 @@ TEST(DynamicsEffect, EveryWriterLandsInsideTheRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The processing's readouts show where the host looks for them (a release the
+// automatic mode chose, in the release's place) but never reach a stored
+// program or a chunk: those hold the settings alone.
+TEST(DynamicsEffect, ReadoutsShowButAreNeverStored) {
+  DynamicsEffect effect(delayHost);
+  effect.initialise();
+  DynamicsParameterTable& store = *effect.parameters();
+  for (std::int32_t id : {kParamOnOff, kParamAGOn, kParamCOn, kParamSCOn, kParamLOn}) effect.setParameter(id, 1.0f);
+  effect.setParameter(kParamCThresh, 0.2f);
+  effect.setParameter(kParamLThresh, 0.0f);
+  for (std::int32_t id : {kParamAGRelease, kParamCRelease, kParamLRelease}) effect.setParameter(id, 0.9f);
+  for (std::int32_t id : {kParamAGAuto, kParamCAuto, kParamLAuto}) effect.setParameter(id, 1.0f);
+  const std::vector<unsigned char> before = savedChunk(effect, true);
+  effect.setSampleRate(44100.0f);
+  effect.resume();
+  processLoudNoise(effect, 12);
+
+  const ChainReadouts& shown = store.readouts();
+  ASSERT_LT(shown.get(ChainReadouts::kCompressorGain), 0.0f);
+  ASSERT_EQ(shown.get(ChainReadouts::kLimiterActive), 1.0f);
+  const float limiterInUse = shown.get(ChainReadouts::kLimiterRelease);
+  ASSERT_NE(limiterInUse, store.peekValue(kParamLRelease));
+  EXPECT_EQ(effect.getParameter(kParamLRelease), store.normalise(kParamLRelease, limiterInUse));
+  EXPECT_EQ(effect.getParameter(kParamLimit), 1.0f);
+
+  const std::vector<unsigned char> after = savedChunk(effect, true);
+  EXPECT_EQ(after, before) << "at byte "
+                           << std::distance(before.begin(),
+                                            std::mismatch(before.begin(), before.end(), after.begin()).first);
+
+  // What the host writes in a readout's place shows until the processing
+  // writes it again.
+  effect.setParameter(kParamLRelease, 0.5f);
+  EXPECT_EQ(effect.getParameter(kParamLRelease), store.peekHostValue(kParamLRelease));
+}
+
+}  // namespace
