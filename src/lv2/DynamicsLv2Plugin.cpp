@@ -107,25 +107,18 @@ void DynamicsLv2Plugin::publishOutputs() {
 
 // --- state ------------------------------------------------------------------
 
-// A port's value goes in as the run would take it, limited and on its step, so
-// that a release the processing chose, which the store then holds, is not
-// saved in place of the host's; a port that is not connected or holds no
-// number leaves the store's value. The meters the processing writes go in as
-// their defaults: they are not settings, and the same settings give the same
-// bytes whatever the audio did meanwhile.
+// A port's value goes in as the run would take it, limited and on its step,
+// even if no run has taken it yet; a port that is not connected or holds no
+// number leaves the store's value. The meters the processing writes are
+// readouts, not settings, and never reach the block: the same settings give
+// the same bytes whatever the audio did meanwhile.
 const unsigned char* DynamicsLv2Plugin::saveState(std::int32_t& size) {
   bank_.store(kStateProgram, parameters_);
   DynamicsParameterTable rounded;
   for (std::uint32_t i = 0; i < lv2_ports::kPortCount; ++i) {
     const lv2_ports::Port& p = lv2_ports::port(i);
-    const std::int32_t id = p.parameter;
-    if (p.kind == lv2_ports::Kind::kControlOut && id < ProgramBank::kStoredIds &&
-        (id == kParamLimit || id == kParamCVu || id == kParamSoftClip)) {
-      writeBigEndianFloat(bank_.slot(kStateProgram, id),
-                          id < kHostParameterCount ? rounded.peekNormalised(id) : rounded.peekValue(id));
-      continue;
-    }
     if (p.kind != lv2_ports::Kind::kControlIn || !ports_[i] || std::isnan(*ports_[i])) continue;
+    const std::int32_t id = p.parameter;
     rounded.setValue(id, rounded.onStep(id, *ports_[i]));
     writeBigEndianFloat(bank_.slot(kStateProgram, id), rounded.peekNormalised(id));
   }

@@ -19,6 +19,8 @@ struct ParameterRecord {
   float stepCount = 0.0f;
   char label[kTextSize] = {};
   char name[kTextSize] = {};
+  // Kept as registered (0 for the values the processing shows, 1 otherwise),
+  // like reserved; nothing reads either.
   std::int32_t kindFlag = 1;
   std::int32_t size = 4;
   std::int32_t tracked = 0;
