@@ -5,6 +5,7 @@
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "binding/DynamicsEffect.h"
@@ -145,7 +146,7 @@ void DynamicsUi::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t
   ChainReadouts& readouts = effect_->parameters()->readouts();
   auto show = [&](std::int32_t id) {
     const float v = store.inRange(id, value);
-    if (v == v) readouts.set(static_cast<ChainReadouts::Readout>(ChainReadouts::shownAs(id)), v);
+    if (!std::isnan(v)) readouts.set(static_cast<ChainReadouts::Readout>(ChainReadouts::shownAs(id)), v);
   };
   const std::int32_t release = releaseInUseOf(port);
   if (release >= 0) {
