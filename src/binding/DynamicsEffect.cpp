@@ -95,11 +95,12 @@ void DynamicsEffect::setEditorTexts(const char* text1, const char* text2, const 
 // --- parameters -------------------------------------------------------------
 
 // A NaN is ignored; the store limits every value, a host's to 0..1 and values
-// in the parameter's own units to its range.
+// in the parameter's own units to its range. The editor hears a host's value
+// as the store limited it.
 void DynamicsEffect::setParameter(std::int32_t index, float value) {
   if (std::isnan(value)) return;
   if (index < kHostParameters) {
-    parameters_->setHostValue(index, value);
+    value = parameters_->setHostValue(index, value);
   } else {
     parameters_->setValue(index, value);
   }

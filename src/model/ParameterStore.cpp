@@ -61,11 +61,12 @@ float ParameterStore::peekNormalised(std::int32_t id) const {
   return normalise(id, peekValue(id));
 }
 
-void ParameterStore::setHostValue(std::int32_t id, float n) {
-  if (!isValid(id) || std::isnan(n)) return;
+float ParameterStore::setHostValue(std::int32_t id, float n) {
+  if (std::isnan(n)) return n;
   if (n < 0.0f) n = 0.0f;
   if (n > 1.0f) n = 1.0f;
   setNormalised(id, n);
+  return n;
 }
 
 float ParameterStore::peekHostValue(std::int32_t id) const {

@@ -58,8 +58,8 @@ class ParameterStore {
   /* 5 */ virtual float takeNormalised(std::int32_t id);
   /* 6 */ virtual float peekNormalised(std::int32_t id) const;
   // A host's normalised value: limited to 0..1 (a NaN is ignored), then as
-  // setNormalised.
-  void setHostValue(std::int32_t id, float n);
+  // setNormalised. Returns the value as limited, whatever the id.
+  float setHostValue(std::int32_t id, float n);
   // The normalised value as a host reads it and a stored program keeps it:
   // inside 0..1 where the float arithmetic of the range would step a hair past
   // its ends, and never -0.0.

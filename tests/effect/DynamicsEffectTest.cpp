@@ -30,6 +30,7 @@ XfpWord XFP_CALL delayHost(EffectDescriptor*, std::int32_t opcode, std::int32_t,
 struct Received {
   std::int32_t index;
   bool data;
+  float value = 0.0f;
 };
 
 class RecordingEditor : public DynamicsEditor {
@@ -37,7 +38,7 @@ class RecordingEditor : public DynamicsEditor {
   RecordingEditor(EffectBase* effect, DynamicsParameterTable* parameters, std::vector<Received>* log)
       : DynamicsEditor(effect, parameters), log_(log) {}
   void setParameter(std::int32_t index, float value) override {
-    log_->push_back({index, false});
+    log_->push_back({index, false, value});
     DynamicsEditor::setParameter(index, value);
   }
   void parameterDataChanged(std::int32_t id, const void* data, std::int32_t size, std::int32_t offset) override {
@@ -328,18 +329,20 @@ namespace {
 // way it comes in: the host's normalised value, a value in the parameter's own
 // units, a text, and a value the store is given directly.
 TEST(DynamicsEffect, EveryWriterLandsInsideTheRange) {
-  DynamicsEffect effect(delayHost);
+  RecordingEffect effect;
   effect.initialise();
   DynamicsParameterTable& store = *effect.parameters();
   const struct {
     const char* path;
     std::function<void(std::int32_t, bool)> write;
   } paths[] = {
+      // Far outside 0..1: the editor, which hears of the value, must get it
+      // limited too.
       {"host", [&](std::int32_t id, bool high) {
-         if (id < kHostParameterCount)
-           effect.setParameter(id, high ? 3.5f : -2.0f);
-         else
-           effect.setParameter(id, high ? 1e30f : -1e30f);
+         effect.setParameter(id, high ? 1e30f : -1e30f);
+         ASSERT_FALSE(effect.log.empty());
+         EXPECT_EQ(effect.log.back().index, id);
+         if (id < kHostParameterCount) EXPECT_EQ(effect.log.back().value, high ? 1.0f : 0.0f) << id;
        }},
       {"text", [&](std::int32_t id, bool high) {
          char text[16];
