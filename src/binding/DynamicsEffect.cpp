@@ -47,11 +47,13 @@ DynamicsEffect::DynamicsEffect(HostCallback hostCallback)
   setFlagBit2(true);
 }
 
-// The editor goes first: it points at the store and at this effect.
+// The editor goes first: it points at the store and at this effect; then the
+// bank, which points at the store.
 DynamicsEffect::~DynamicsEffect() {
   destroyEditor();
-  delete bankMemory_;
-  delete parameters_;
+  editorHost_.reset();
+  bankMemory_.reset();
+  parameters_.reset();
 }
 
 dsp::ProcessingChain* DynamicsEffect::chain() const {
@@ -60,9 +62,9 @@ dsp::ProcessingChain* DynamicsEffect::chain() const {
 }
 
 bool DynamicsEffect::initialise() {
-  parameters_ = new DynamicsParameterTable();
+  parameters_ = std::make_unique<DynamicsParameterTable>();
   createEditor();
-  bankMemory_ = new ProgramBank(*parameters_);
+  bankMemory_ = std::make_unique<ProgramBank>(*parameters_);
   programBlockSize_ = bankMemory_->blockSize();
   bankMemory_->initialise(*parameters_);
   // Every parameter passes once through setParameter: the editor and the host
@@ -100,26 +102,56 @@ void DynamicsEffect::setEditorTexts(const char* text1, const char* text2, const 
 
 // --- parameters -------------------------------------------------------------
 
-// A host's value is limited to 0..1 and a NaN ignored; values in the
-// parameter's own units are limited by the store.
+// A NaN is ignored; the store limits every value, a host's to 0..1 and values
+// in the parameter's own units to its range. The editor hears a host's value
+// as the store limited it.
 void DynamicsEffect::setParameter(std::int32_t index, float value) {
   if (std::isnan(value)) return;
   if (index < kHostParameters) {
-    if (value < 0.0f) value = 0.0f;
-    if (value > 1.0f) value = 1.0f;
-    parameters_->setNormalised(index, value);
+    value = parameters_->setHostValue(index, value);
   } else {
     parameters_->setValue(index, value);
   }
+  settingWritten(index);
   parameterFollowUps(index);
   if (editor_) editor_->setParameter(index, value);
 }
 
 // The host has parameters 0 to 28 only; every other index reads as 0.0, so
-// that every answer lies in 0..1.
+// that every answer lies in 0..1. Where the processing shows a readout in a
+// parameter's place (the limiter's activity, a release the automatic mode
+// chose) the host reads the readout.
 float DynamicsEffect::getParameter(std::int32_t index) {
   if (index < 0 || index >= kHostParameters) return 0.0f;
-  return parameters_->peekHostValue(index);
+  if (!showsReadout(index)) return parameters_->peekHostValue(index);
+  const float n = parameters_->normalise(index, shownValue(index));
+  if (!(n > 0.0f)) return 0.0f;
+  return n > 1.0f ? 1.0f : n;
+}
+
+// A readout shows in its parameter's place once it is newer than the last
+// write of the setting (or of the automatic switch that hands a release to the
+// processing): whichever was written last is what the host reads.
+bool DynamicsEffect::showsReadout(std::int32_t id) const {
+  const ChainReadouts& readouts = parameters_->readouts();
+  if (!readouts.showsReadout(*parameters_, id)) return false;
+  const auto r = static_cast<ChainReadouts::Readout>(ChainReadouts::shownAs(id));
+  return readouts.writes(r) != settingWrittenAt_[r].load(std::memory_order_relaxed);
+}
+
+float DynamicsEffect::shownValue(std::int32_t id) const {
+  if (!showsReadout(id)) return parameters_->peekValue(id);
+  return parameters_->readouts().get(static_cast<ChainReadouts::Readout>(ChainReadouts::shownAs(id)));
+}
+
+void DynamicsEffect::settingWritten(std::int32_t id) {
+  const ChainReadouts& readouts = parameters_->readouts();
+  for (std::int32_t shown : {kParamAGRelease, kParamCRelease, kParamLRelease, kParamLimit, kParamCVu, kParamSoftClip,
+                             kParamAGVu}) {
+    if (shown != id && ChainReadouts::automaticSwitchOf(shown) != id) continue;
+    const auto r = static_cast<ChainReadouts::Readout>(ChainReadouts::shownAs(shown));
+    settingWrittenAt_[r].store(readouts.writes(r), std::memory_order_relaxed);
+  }
 }
 
 void DynamicsEffect::sendOnOff(std::int32_t value) {
@@ -154,25 +186,22 @@ void DynamicsEffect::parameterValueText(std::int32_t index, char* text) {
     text[0] = '\0';
     return;
   }
-  floatToText(parameters_->peekValue(index), text);
+  floatToText(shownValue(index), text);
 }
 
-// Text in the parameter's own units, with a decimal point or comma; limited to
-// the parameter's range. The host's text is only read.
+// Text in the parameter's own units, with a decimal point or comma; the store
+// limits it to the parameter's range. The host's text is only read.
 bool DynamicsEffect::setParameterFromText(std::int32_t index, char* text) {
   if (!text) return true;
   if (!valid(index)) return false;
   float value = 0.0f;
   // Text that holds no number leaves the parameter as it is, and says so.
   if (!readNumber(text, value) || std::isnan(value)) return false;
-  if (value > parameters_->maximum(index))
-    value = parameters_->maximum(index);
-  else if (value < parameters_->minimum(index))
-    value = parameters_->minimum(index);
   // A host parameter goes on its step, as a value the host sets does: a program
   // saved with it loads back to the same value.
-  if (index < kHostParameters) value = parameters_->denormalise(index, parameters_->normalise(index, value));
+  if (index < kHostParameters) value = parameters_->onStep(index, value);
   parameters_->setValue(index, value);
+  settingWritten(index);
   // A stage switched by text moves the power as a stage switched any other way.
   if (index >= kParamAGOn && index <= kParamLOn && ::couplePower(*parameters_)) showPower();
   return true;
@@ -208,21 +237,22 @@ void DynamicsEffect::close() {}
 
 void DynamicsEffect::storeProgram(std::int32_t program, std::int32_t) { bankMemory_->store(program, *parameters_); }
 
-// The bank holds every block big-endian and within its parameters' ranges
-// (chunks are brought into that form as they arrive), so the block is only read.
+// Each value loaded sets off what the host's setParameter of it would: the
+// follow-ups and the editor's update.
 void DynamicsEffect::loadProgram(std::int32_t program) {
-  parameters_->raiseProgramLoadDepth();
-  for (std::int32_t id = 0; id < ProgramBank::kStoredIds; ++id) {
-    unsigned char* slot = bankMemory_->slot(program, id);
-    if (parameters_->isData(id)) {
-      parameters_->setData(id, slot, parameters_->dataSize(id), 0);
-      if (DynamicsEditor* e = dynamicsEditor()) e->parameterDataChanged(id, slot, parameters_->dataSize(id), 0);
-    } else {
-      setParameter(id, readBigEndianFloat(slot));
+  struct Followed : ProgramLoadListener {
+    explicit Followed(DynamicsEffect& effect) : effect(effect) {}
+    void valueLoaded(std::int32_t id, float value) override {
+      effect.settingWritten(id);
+      effect.parameterFollowUps(id);
+      if (effect.editor_) effect.editor_->setParameter(id, value);
     }
-  }
-
-  parameters_->lowerProgramLoadDepth();
+    void dataLoaded(std::int32_t id, const unsigned char* data, std::int32_t size) override {
+      if (DynamicsEditor* e = effect.dynamicsEditor()) e->parameterDataChanged(id, data, size, 0);
+    }
+    DynamicsEffect& effect;
+  } followed(*this);
+  bankMemory_->load(program, *parameters_, &followed);
 }
 
 void DynamicsEffect::setProgram(std::int32_t program) {
@@ -366,10 +396,7 @@ void DynamicsEffect::rebuildChain() {
 // --- processing -------------------------------------------------------------
 
 void DynamicsEffect::meterStep(ProcessingStream* stream) {
-  if (stream && parameters_->meterRequest() && parameters_->editorReadDepth() == 0) {
-    stream->chain.updateMeters(*parameters_);
-    parameters_->setMeterRequest(false);
-  }
+  if (stream && parameters_->claimMeterUpdate()) stream->chain.updateMeters(*parameters_);
 }
 
 // Before the first chain the outputs are left as they are; a call that finds
@@ -384,7 +411,8 @@ void DynamicsEffect::processOverwriting(float** inputs, float** outputs, std::in
         if (outputs[c]) std::memset(outputs[c], 0, static_cast<std::size_t>(frames) * sizeof(float));
     return;
   }
-  if (parameters_->programLoadDepth() == 0) stream->chain.applyParameters(*parameters_);
+  // While a program is being loaded the store hands out no change.
+  stream->chain.applyParameters(*parameters_);
   stream->chain.process(inputs, outputs, frames);
   if (stream->inputs == 1 && frames > 0)
     std::memcpy(outputs[1], outputs[0], static_cast<std::size_t>(frames) * sizeof(float));
@@ -398,7 +426,7 @@ void DynamicsEffect::processAccumulating(float** inputs, float** outputs, std::i
   ProcessingStream* stream = held.get();
   if (stream) {
     dsp::ProcessingChain& chain = stream->chain;
-    if (parameters_->programLoadDepth() == 0) chain.applyParameters(*parameters_);
+    chain.applyParameters(*parameters_);
     float* const* work = stream->accumulateChannels.data();
     const std::int32_t inputCount = stream->inputs;
     const std::int32_t second = inputCount > 1 ? 1 : 0;

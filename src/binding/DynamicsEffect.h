@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "model/ChainExchange.h"
+#include "model/ChainReadouts.h"
 #include "shell/EffectBase.h"
 
 class DynamicsEditor;
@@ -61,7 +62,7 @@ class DynamicsEffect : public EffectBase {
   /* 136 */ virtual void storeProgram(std::int32_t program, std::int32_t ignored);
   /* 137 */ virtual void loadProgram(std::int32_t program);
 
-  DynamicsParameterTable* parameters() const { return parameters_; }
+  DynamicsParameterTable* parameters() const { return parameters_.get(); }
   // The chain the next process call takes; for the host's threads only.
   dsp::ProcessingChain* chain() const;
   bool chainReady() const { return chainReady_; }
@@ -74,6 +75,12 @@ class DynamicsEffect : public EffectBase {
 
  private:
   void parameterFollowUps(std::int32_t index);
+  bool showsReadout(std::int32_t id) const;
+  // A parameter as the host reads it, in its own units.
+  float shownValue(std::int32_t id) const;
+  // Remembers that the store's value of id (or of the release id hands to the
+  // processing) is newer than its readout.
+  void settingWritten(std::int32_t id);
   void sendOnOff(std::int32_t value);
   void showPower();
   std::int32_t activeInputCount();
@@ -84,9 +91,12 @@ class DynamicsEffect : public EffectBase {
   DynamicsEditor* dynamicsEditor() const;
 
   std::int32_t programBlockSize_ = 0;
+  // The bank points at the store; the editor (in EffectCore) at both and at
+  // its host. The destructor takes them down in that order: editor, editor
+  // host, bank, store.
+  std::unique_ptr<DynamicsParameterTable> parameters_;
+  std::unique_ptr<ProgramBank> bankMemory_;
   std::unique_ptr<EffectEditorHost> editorHost_;
-  ProgramBank* bankMemory_ = nullptr;
-  DynamicsParameterTable* parameters_ = nullptr;
   // The chain and what the process calls need beside it: built on a host
   // thread into building_, then handed to the audio thread through exchange_.
   ChainExchange exchange_;
@@ -99,4 +109,7 @@ class DynamicsEffect : public EffectBase {
   std::int32_t recordedBlockSize_ = 0;
   float recordedSampleRate_ = 0.0f;
   bool chainReady_ = false;
+  // For each readout, its write count when the setting in its place was last
+  // written on the host's side.
+  std::atomic<std::uint32_t> settingWrittenAt_[ChainReadouts::kCount] = {};
 };

@@ -40,16 +40,18 @@ bool EffectEditorHost::resizeWindow(std::int32_t width, std::int32_t height) {
 // the editor has asked for them and is not reading: the read is bracketed by
 // the read depth, and asks for the next ones when done.
 void EffectEditorHost::readouts(DynamicsReadouts& out) {
-  ParameterStore& store = *effect_.parameters();
+  DynamicsParameterTable& store = *effect_.parameters();
+  const ChainReadouts& shown = store.readouts();
   store.raiseEditorReadDepth();
-  out.gateState = store.peekValue(kParamAGVu);
-  out.gainReduction = store.peekValue(kParamCVu);
-  out.softClip = store.peekValue(kParamSoftClip);
-  out.limiting = store.peekValue(kParamLimit);
-  // The releases in use and a calibrated threshold share their settings' places.
-  out.gateReleaseInUse = store.peekNormalised(kParamAGRelease);
-  out.compReleaseInUse = store.peekNormalised(kParamCRelease);
-  out.limReleaseInUse = store.peekNormalised(kParamLRelease);
+  out.gateState = shown.shownValue(store, kParamAGVu);
+  out.gainReduction = shown.shownValue(store, kParamCVu);
+  out.softClip = shown.shownValue(store, kParamSoftClip);
+  out.limiting = shown.shownValue(store, kParamLimit);
+  // A release shows the one in use while its automatic mode chooses it.
+  out.gateReleaseInUse = shown.shownNormalised(store, kParamAGRelease);
+  out.compReleaseInUse = shown.shownNormalised(store, kParamCRelease);
+  out.limReleaseInUse = shown.shownNormalised(store, kParamLRelease);
+  // A calibrated threshold is a setting the calibration writes.
   out.gateThreshold = store.peekValue(kParamAGThresh);
   out.gateThresholdNormalised = store.peekNormalised(kParamAGThresh);
   store.lowerEditorReadDepth();

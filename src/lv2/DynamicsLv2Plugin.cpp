@@ -64,9 +64,9 @@ void DynamicsLv2Plugin::run(std::uint32_t frames) {
   publishOutputs();
 }
 
-// While an automatic release is on, the processing writes the release it chose
-// into the store; switching it off takes the release port again, so that the
-// host's value is the one used from then on.
+// Switching an automatic release off takes the release port again, so that the
+// host's value is the one used from then on: the limiter applies a release
+// time only as it is taken.
 void DynamicsLv2Plugin::takePorts() {
   for (std::uint32_t i = 0; i < lv2_ports::kPortCount; ++i) {
     const lv2_ports::Port& p = lv2_ports::port(i);
@@ -87,17 +87,11 @@ void DynamicsLv2Plugin::takePorts() {
   }
 }
 
-float DynamicsLv2Plugin::limited(std::int32_t id, float value) const {
-  const float low = parameters_.minimum(id);
-  const float high = parameters_.maximum(id);
-  return value > high ? high : value < low ? low : value;
-}
-
 // No follow-ups: the power coupling of the binary interface would write the
 // power port's value behind the host's back, and the chain takes the limiter's
 // automatic release with every other change at the start of the run.
 void DynamicsLv2Plugin::setParameter(std::int32_t id, float value) {
-  parameters_.setNormalised(id, parameters_.normalise(id, limited(id, value)));
+  parameters_.setValue(id, parameters_.onStep(id, value));
 }
 
 void DynamicsLv2Plugin::publishOutputs() {
@@ -105,7 +99,7 @@ void DynamicsLv2Plugin::publishOutputs() {
     if (!ports_[i]) continue;
     const lv2_ports::Port& p = lv2_ports::port(i);
     if (p.kind == lv2_ports::Kind::kControlOut)
-      *ports_[i] = parameters_.peekValue(p.parameter);
+      *ports_[i] = parameters_.readouts().shownValue(parameters_, p.parameter);
     else if (p.kind == lv2_ports::Kind::kLatency)
       *ports_[i] = std::min(static_cast<float>(chain_->latency()), lv2_ports::kLongestLatency);
   }
@@ -113,26 +107,19 @@ void DynamicsLv2Plugin::publishOutputs() {
 
 // --- state ------------------------------------------------------------------
 
-// A port's value goes in as the run would take it, limited and on its step, so
-// that a release the processing chose, which the store then holds, is not
-// saved in place of the host's; a port that is not connected or holds no
-// number leaves the store's value. The meters the processing writes go in as
-// their defaults: they are not settings, and the same settings give the same
-// bytes whatever the audio did meanwhile.
+// A port's value goes in as the run would take it, limited and on its step,
+// even if no run has taken it yet; a port that is not connected or holds no
+// number leaves the store's value. The meters the processing writes are
+// readouts, not settings, and never reach the block: the same settings give
+// the same bytes whatever the audio did meanwhile.
 const unsigned char* DynamicsLv2Plugin::saveState(std::int32_t& size) {
   bank_.store(kStateProgram, parameters_);
   DynamicsParameterTable rounded;
   for (std::uint32_t i = 0; i < lv2_ports::kPortCount; ++i) {
     const lv2_ports::Port& p = lv2_ports::port(i);
-    const std::int32_t id = p.parameter;
-    if (p.kind == lv2_ports::Kind::kControlOut && id < ProgramBank::kStoredIds &&
-        (id == kParamLimit || id == kParamCVu || id == kParamSoftClip)) {
-      writeBigEndianFloat(bank_.slot(kStateProgram, id),
-                          id < kHostParameterCount ? rounded.peekNormalised(id) : rounded.peekValue(id));
-      continue;
-    }
     if (p.kind != lv2_ports::Kind::kControlIn || !ports_[i] || std::isnan(*ports_[i])) continue;
-    rounded.setNormalised(id, rounded.normalise(id, limited(id, *ports_[i])));
+    const std::int32_t id = p.parameter;
+    rounded.setValue(id, rounded.onStep(id, *ports_[i]));
     writeBigEndianFloat(bank_.slot(kStateProgram, id), rounded.peekNormalised(id));
   }
   size = bank_.blockSize();
@@ -151,19 +138,4 @@ bool DynamicsLv2Plugin::restoreState(const void* data, std::size_t size) {
   return true;
 }
 
-// The block is in the bank's own form (big-endian, every value in range), so it
-// is only read.
-void DynamicsLv2Plugin::loadProgram() {
-  for (std::int32_t id = 0; id < ProgramBank::kStoredIds; ++id) {
-    unsigned char* slot = bank_.slot(kStateProgram, id);
-    if (parameters_.isData(id)) {
-      parameters_.setData(id, slot, parameters_.dataSize(id), 0);
-      continue;
-    }
-    const float value = readBigEndianFloat(slot);
-    if (id < kHostParameterCount)
-      parameters_.setNormalised(id, value);
-    else
-      parameters_.setValue(id, value);
-  }
-}
+void DynamicsLv2Plugin::loadProgram() { bank_.load(kStateProgram, parameters_); }

@@ -51,8 +51,6 @@ class DynamicsLv2Plugin {
   explicit DynamicsLv2Plugin(std::int32_t sampleRate);
   void loadProgram();
   void takePorts();
-  // A port's value limited to its parameter's range.
-  float limited(std::int32_t id, float value) const;
   void setParameter(std::int32_t id, float value);
   void publishOutputs();
 

@@ -59,8 +59,7 @@ void apply(const Preset& preset, ParameterStore& store) {
   auto set = [&store](const char* name, float value) {
     for (std::int32_t id = 0; id < store.count(); ++id) {
       if (std::strcmp(store.name(id), name) != 0) continue;
-      const float low = store.minimum(id), high = store.maximum(id);
-      store.setNormalised(id, store.normalise(id, value > high ? high : value < low ? low : value));
+      store.setValue(id, store.onStep(id, value));
     }
   };
   set("onOff", 1.0f);

@@ -49,8 +49,8 @@ constexpr Port kPorts[kPortCount] = {
     {K::kControlOut, "CVu", "Compressor gain reduction", kParamCVu, S::kContinuous, U::kDecibel, nullptr},
     {K::kControlOut, "SoftClip", "Soft clipper level", kParamSoftClip, S::kContinuous, U::kNone, nullptr},
     {K::kControlOut, "AGVu", "Gate state", kParamAGVu, S::kChoice, U::kNone, kGateStates},
-    // While a stage's automatic release is on, its release parameter holds the
-    // release the stage chose; otherwise the one set.
+    // While a stage's automatic release is on, the release the stage chose;
+    // otherwise the one set.
     {K::kControlOut, "AGReleaseNow", "Gate release in use", kParamAGRelease, S::kContinuous, U::kMillisecond, nullptr},
     {K::kControlOut, "CReleaseNow", "Compressor release in use", kParamCRelease, S::kContinuous, U::kMillisecond, nullptr},
     {K::kControlOut, "LReleaseNow", "Limiter release in use", kParamLRelease, S::kContinuous, U::kMillisecond, nullptr},

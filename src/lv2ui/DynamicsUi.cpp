@@ -149,9 +149,7 @@ void DynamicsUi::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t
   const std::int32_t release = releaseInUseOf(port);
   if (release >= 0) {
     if (ports_.peekValue(autoSwitchOf(release)) != 0.0f) {
-      const float low = ports_.minimum(release);
-      const float high = ports_.maximum(release);
-      inUse_[release] = ports_.normalise(release, value > high ? high : value < low ? low : value);
+      inUse_[release] = ports_.normalise(release, ports_.inRange(release, value));
     }
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "model/ChainReadouts.h"
 #include "model/ParameterStore.h"
 
 // Parameter ids of the dynamics processor. The host sees ids 0 to 28 as its
@@ -46,9 +47,16 @@ constexpr std::int32_t kDynamicsParameterCount = 33;
 constexpr std::int32_t kHostParameterCount = 29;
 constexpr std::int32_t kParamDataSize = 400;
 
-// The store with the 33 parameters of the dynamics processor registered.
+// The store with the 33 parameters of the dynamics processor registered, and
+// beside it, in no parameter's slot, what the processing writes for display.
 class DynamicsParameterTable : public ParameterStore {
  public:
   DynamicsParameterTable();
   /* 0 */ ~DynamicsParameterTable() override;
+
+  ChainReadouts& readouts() { return readouts_; }
+  const ChainReadouts& readouts() const { return readouts_; }
+
+ private:
+  ChainReadouts readouts_;
 };

@@ -1,5 +1,6 @@
 #include "model/ParameterStore.h"
 
+#include <bitset>
 #include <cmath>
 #include <cstring>
 
@@ -18,7 +19,8 @@ void copyText(char* destination, const char* source) {
 
 }  // namespace
 
-ParameterStore::ParameterStore(std::int32_t count) : count_(count > 0 ? count : 0) {
+ParameterStore::ParameterStore(std::int32_t count)
+    : count_(count < 0 ? 0 : count > kMaskIds ? kMaskIds : count) {
   dataBlocks_.reset(new std::unique_ptr<unsigned char[]>[count_]);
   records_.reset(new ParameterRecord[count_]);
 }
@@ -59,6 +61,14 @@ float ParameterStore::peekNormalised(std::int32_t id) const {
   return normalise(id, peekValue(id));
 }
 
+float ParameterStore::setHostValue(std::int32_t id, float n) {
+  if (std::isnan(n)) return n;
+  if (n < 0.0f) n = 0.0f;
+  if (n > 1.0f) n = 1.0f;
+  setNormalised(id, n);
+  return n;
+}
+
 float ParameterStore::peekHostValue(std::int32_t id) const {
   const float n = peekNormalised(id);
   if (!(n > 0.0f)) return 0.0f;
@@ -88,9 +98,7 @@ void ParameterStore::getData(std::int32_t id, void* destination, std::int32_t le
 
 void ParameterStore::forceChanged(std::int32_t id) {
   if (!isValid(id)) return;
-  if (records_[id].changed.exchange(1, std::memory_order_acq_rel) == 0) {
-    changedCount_.fetch_add(1, std::memory_order_relaxed);
-  }
+  changes_.fetch_or(bit(id), std::memory_order_acq_rel);
 }
 
 void ParameterStore::registerParameter(std::int32_t id, float value, float minimum, float maximum,
@@ -115,32 +123,84 @@ void ParameterStore::registerParameter(std::int32_t id, float value, float minim
   // Tracked parameters start out changed, so that the chain's first pass takes them.
   if (tracked != 0) {
     r.tracked = 1;
-    if (r.changed.exchange(1, std::memory_order_acq_rel) == 0) {
-      changedCount_.fetch_add(1, std::memory_order_relaxed);
-    }
+    changes_.fetch_or(bit(id), std::memory_order_acq_rel);
   } else {
     r.tracked = 0;
-    if (r.changed.exchange(0, std::memory_order_acq_rel) != 0) {
-      changedCount_.fetch_sub(1, std::memory_order_relaxed);
-    }
+    changes_.fetch_and(~bit(id), std::memory_order_acq_rel);
   }
   copyText(r.label, label);
   copyText(r.name, name);
 }
 
-// Release: a taker that sees the flag also sees the value written before it.
+// Release: a taker that sees the bit also sees the value written before it.
 void ParameterStore::markChanged(std::int32_t id) {
   if (!isValid(id) || records_[id].tracked != 1) return;
-  if (records_[id].changed.exchange(1, std::memory_order_acq_rel) == 0) {
-    changedCount_.fetch_add(1, std::memory_order_relaxed);
+  changes_.fetch_or(bit(id), std::memory_order_acq_rel);
+}
+
+// Acquire: the value read after clearing is at least the one that set the bit.
+void ParameterStore::clearChanged(std::int32_t id) {
+  if (!isValid(id) || records_[id].tracked != 1) return;
+  changes_.fetch_and(~bit(id), std::memory_order_acq_rel);
+}
+
+// The flags are cleared before the values are read: a write landing in between
+// sets its bit again and is taken by the next call instead of being lost.
+std::uint64_t ParameterStore::takeChanges(std::uint64_t wanted) {
+  wanted &= kFlagsMask;
+  std::uint64_t word = changes_.load(std::memory_order_relaxed);
+  do {
+    if ((word >> kLoadDepthShift) != 0 || (word & wanted) == 0) return 0;
+  } while (!changes_.compare_exchange_weak(word, word & ~wanted, std::memory_order_acq_rel,
+                                           std::memory_order_relaxed));
+  return word & wanted;
+}
+
+std::int32_t ParameterStore::changedCount() const {
+  return static_cast<std::int32_t>(std::bitset<64>(changes_.load(std::memory_order_relaxed) & kFlagsMask).count());
+}
+
+void ParameterStore::raiseProgramLoadDepth() {
+  std::uint64_t word = changes_.load(std::memory_order_relaxed);
+  while ((word >> kLoadDepthShift) < kDepthMask &&
+         !changes_.compare_exchange_weak(word, word + kLoadDepthOne, std::memory_order_acq_rel,
+                                         std::memory_order_relaxed)) {
   }
 }
 
-// Acquire: the value read after clearing is at least the one that set the flag.
-void ParameterStore::clearChanged(std::int32_t id) {
-  if (!isValid(id) || records_[id].tracked != 1) return;
-  if (records_[id].changed.exchange(0, std::memory_order_acq_rel) == 1) {
-    changedCount_.fetch_sub(1, std::memory_order_relaxed);
+void ParameterStore::lowerProgramLoadDepth() {
+  std::uint64_t word = changes_.load(std::memory_order_relaxed);
+  while ((word >> kLoadDepthShift) > 0 &&
+         !changes_.compare_exchange_weak(word, word - kLoadDepthOne, std::memory_order_acq_rel,
+                                         std::memory_order_relaxed)) {
+  }
+}
+
+void ParameterStore::setMeterRequest(bool on) {
+  if (on)
+    meterWord_.fetch_or(kMeterRequestBit, std::memory_order_relaxed);
+  else
+    meterWord_.fetch_and(~kMeterRequestBit, std::memory_order_relaxed);
+}
+
+bool ParameterStore::claimMeterUpdate() {
+  std::uint32_t word = meterWord_.load(std::memory_order_relaxed);
+  do {
+    if ((word & kMeterRequestBit) == 0 || (word & kDepthMask) != 0) return false;
+  } while (!meterWord_.compare_exchange_weak(word, word & ~kMeterRequestBit, std::memory_order_relaxed));
+  return true;
+}
+
+void ParameterStore::raiseEditorReadDepth() {
+  std::uint32_t word = meterWord_.load(std::memory_order_relaxed);
+  while ((word & kDepthMask) < kDepthMask &&
+         !meterWord_.compare_exchange_weak(word, word + 1, std::memory_order_relaxed)) {
+  }
+}
+
+void ParameterStore::lowerEditorReadDepth() {
+  std::uint32_t word = meterWord_.load(std::memory_order_relaxed);
+  while ((word & kDepthMask) > 0 && !meterWord_.compare_exchange_weak(word, word - 1, std::memory_order_relaxed)) {
   }
 }
 
@@ -158,7 +218,7 @@ float ParameterStore::defaultValue(std::int32_t id) const {
 }
 
 bool ParameterStore::isChanged(std::int32_t id) const {
-  return isValid(id) && records_[id].changed.load(std::memory_order_relaxed) != 0;
+  return isValid(id) && (changes_.load(std::memory_order_relaxed) & bit(id)) != 0;
 }
 
 void ParameterStore::markAllChanged() {
@@ -200,6 +260,12 @@ float ParameterStore::limited(std::int32_t id, float value) const {
   return value;
 }
 
+float ParameterStore::onStep(std::int32_t id, float value) const {
+  if (!isValid(id)) return 0.0f;
+  const float v = std::isnan(value) ? records_[id].minimum : limited(id, value);
+  return denormalise(id, normalise(id, v));
+}
+
 // Ids 0 to 5: bypass and the five module switches. trunc rather than a cast to
 // an integer, which would be undefined for values out of its range.
 bool ParameterStore::anySwitchOn() const {
@@ -229,13 +295,6 @@ const char* ParameterStore::name(std::int32_t id) const {
 
 const ParameterRecord* ParameterStore::record(std::int32_t id) const {
   return isValid(id) ? &records_[id] : nullptr;
-}
-
-void ParameterStore::lowerIfPositive(std::atomic<std::int16_t>& depth) {
-  std::int16_t d = depth.load(std::memory_order_relaxed);
-  while (d > 0 && !depth.compare_exchange_weak(d, static_cast<std::int16_t>(d - 1),
-                                               std::memory_order_relaxed)) {
-  }
 }
 
 // Length 0 means the whole block; anything reaching outside the block, or a

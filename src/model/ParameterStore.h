@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-// One parameter. Only value and changed cross threads after registration; the
-// rest is written once by registerParameter and only read afterwards.
+// One parameter. Only value crosses threads after registration; the rest is
+// written once by registerParameter and only read afterwards. Its changed flag
+// is a bit of the store's change mask.
 struct ParameterRecord {
   static constexpr int kTextSize = 64;
 
@@ -18,9 +19,10 @@ struct ParameterRecord {
   float stepCount = 0.0f;
   char label[kTextSize] = {};
   char name[kTextSize] = {};
+  // Kept as registered (0 for the values the processing shows, 1 otherwise),
+  // like reserved; nothing reads either.
   std::int32_t kindFlag = 1;
   std::int32_t size = 4;
-  std::atomic<std::int32_t> changed{0};
   std::int32_t tracked = 0;
   std::int32_t reserved = -1;
 };
@@ -30,13 +32,19 @@ struct ParameterRecord {
 // are not a single float, and the fields through which the editor, the program
 // loader and the audio path stay out of each other's way.
 //
-// No locks. Values and the coordination fields are atomics accessed relaxed: a
-// single 32-bit (or smaller) load or store, as a plain field would be, without
-// the data race. The changed flag is flipped by exchange so that exactly one
-// side counts each transition in changedCount; the exchange also orders a
-// writer's value before its flag and a taker's flag before its read.
+// No locks. Values are atomics accessed relaxed: a single 32-bit load or store,
+// as a plain field would be, without the data race. The changed flags are the
+// bits of one 64-bit change mask, which also holds the program-load depth:
+// writers set bits, the chain takes all it wants with one read-modify-write,
+// and none while a program is being loaded. The read-modify-writes order a
+// writer's value before its bit and a taker's bit before its read.
 class ParameterStore {
  public:
+  // The change mask has a bit for each of the first kMaskIds ids; a store holds
+  // no more parameters than that.
+  static constexpr std::int32_t kMaskIds = 48;
+  static constexpr std::uint64_t bit(std::int32_t id) { return std::uint64_t{1} << id; }
+
   explicit ParameterStore(std::int32_t count);
   ParameterStore(const ParameterStore&) = delete;
   ParameterStore& operator=(const ParameterStore&) = delete;
@@ -49,6 +57,9 @@ class ParameterStore {
   /* 4 */ virtual void setNormalised(std::int32_t id, float n);
   /* 5 */ virtual float takeNormalised(std::int32_t id);
   /* 6 */ virtual float peekNormalised(std::int32_t id) const;
+  // A host's normalised value: limited to 0..1 (a NaN is ignored), then as
+  // setNormalised. Returns the value as limited, whatever the id.
+  float setHostValue(std::int32_t id, float n);
   // The normalised value as a host reads it and a stored program keeps it:
   // inside 0..1 where the float arithmetic of the range would step a hair past
   // its ends, and never -0.0.
@@ -81,6 +92,13 @@ class ParameterStore {
   // changed flag.
   void setValueSilently(std::int32_t id, float value);
   bool anySwitchOn() const;
+  // A value in the parameter's own units limited to its range (a NaN reads as
+  // the minimum) and put on its step as a normalised write puts it, so that a
+  // program saved with it loads back to the same value.
+  float onStep(std::int32_t id, float value) const;
+  // A value limited to the parameter's range; a NaN stays NaN. Invalid ids
+  // give 0.0.
+  float inRange(std::int32_t id, float value) const { return isValid(id) ? limited(id, value) : 0.0f; }
 
   // Record fields in the parameter's own units; invalid ids read as 0.0 and "".
   float minimum(std::int32_t id) const;
@@ -91,41 +109,55 @@ class ParameterStore {
   // The whole record, or null for an invalid id.
   const ParameterRecord* record(std::int32_t id) const;
 
-  // Number of set changed flags. While a writer and the taker meet it may for a
-  // moment differ from the flags by the one transition in flight (even read -1);
-  // it settles as soon as both have returned.
-  std::int32_t changedCount() const { return changedCount_.load(std::memory_order_relaxed); }
+  // The changed flags among wanted, cleared in one step and returned; none
+  // while a program is being loaded, which the same step checks.
+  std::uint64_t takeChanges(std::uint64_t wanted);
 
-  bool meterRequest() const { return meterRequest_.load(std::memory_order_relaxed); }
-  void setMeterRequest(bool on) { meterRequest_.store(on, std::memory_order_relaxed); }
+  // Number of set changed flags.
+  std::int32_t changedCount() const;
 
-  std::int16_t editorReadDepth() const { return editorReadDepth_.load(std::memory_order_relaxed); }
-  void raiseEditorReadDepth() { editorReadDepth_.fetch_add(1, std::memory_order_relaxed); }
-  // Lowers by 1 unless already 0 or below.
-  void lowerEditorReadDepth() { lowerIfPositive(editorReadDepth_); }
+  // The editor's meter request and read depth share one word, so that the
+  // audio side's claim (request set and no read under way: clear the request)
+  // is one step.
+  bool meterRequest() const { return (meterWord_.load(std::memory_order_relaxed) & kMeterRequestBit) != 0; }
+  void setMeterRequest(bool on);
+  // True, and the request cleared, when meters are asked for and the editor
+  // is not reading them.
+  bool claimMeterUpdate();
+
+  std::int16_t editorReadDepth() const {
+    return static_cast<std::int16_t>(meterWord_.load(std::memory_order_relaxed) & kDepthMask);
+  }
+  void raiseEditorReadDepth();
+  // Lowers by 1 unless already 0.
+  void lowerEditorReadDepth();
 
   std::int16_t programLoadDepth() const {
-    return programLoadDepth_.load(std::memory_order_relaxed);
+    return static_cast<std::int16_t>(changes_.load(std::memory_order_relaxed) >> kLoadDepthShift);
   }
-  void raiseProgramLoadDepth() { programLoadDepth_.fetch_add(1, std::memory_order_relaxed); }
-  // Lowers by 1 unless already 0 or below.
-  void lowerProgramLoadDepth() { lowerIfPositive(programLoadDepth_); }
+  void raiseProgramLoadDepth();
+  // Lowers by 1 unless already 0.
+  void lowerProgramLoadDepth();
 
  private:
-  static void lowerIfPositive(std::atomic<std::int16_t>& depth);
+  static constexpr std::uint64_t kFlagsMask = (std::uint64_t{1} << kMaskIds) - 1;
+  static constexpr int kLoadDepthShift = kMaskIds;
+  static constexpr std::uint64_t kLoadDepthOne = std::uint64_t{1} << kLoadDepthShift;
+  static constexpr std::uint32_t kDepthMask = 0x7FFF;
+  static constexpr std::uint32_t kMeterRequestBit = 0x10000;
+
   float limited(std::int32_t id, float value) const;
   bool dataRange(std::int32_t id, std::int32_t& length, std::int32_t offset) const;
 
   std::unique_ptr<std::unique_ptr<unsigned char[]>[]> dataBlocks_;
   std::int32_t count_;
-  std::atomic<std::int32_t> changedCount_{0};
-  std::atomic<bool> meterRequest_{true};
-  std::atomic<std::int16_t> editorReadDepth_{0};
-  std::atomic<std::int16_t> programLoadDepth_{0};
+  // Bits 0 to 47: the changed flags; bits 48 to 62: the program-load depth.
+  std::atomic<std::uint64_t> changes_{0};
+  // Bits 0 to 14: the editor's read depth; bit 16: the meter request.
+  std::atomic<std::uint32_t> meterWord_{kMeterRequestBit};
   std::unique_ptr<ParameterRecord[]> records_;
 
   static_assert(std::atomic<float>::is_always_lock_free, "values must be plain stores");
-  static_assert(std::atomic<std::int32_t>::is_always_lock_free, "flags must be plain stores");
-  static_assert(std::atomic<std::int16_t>::is_always_lock_free, "depths must be plain stores");
-  static_assert(std::atomic<bool>::is_always_lock_free, "meterRequest must be a plain store");
+  static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the change mask must take no lock");
+  static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the meter word must take no lock");
 };

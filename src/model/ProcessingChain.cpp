@@ -12,28 +12,25 @@ namespace dsp {
 
 namespace {
 
-// A value the chain works out for itself limited to its parameter's range: one
-// outside it (or not a number) would make a stage's arithmetic run away.
-float limited(const ParameterStore& store, std::int32_t id, float value) {
-  const float low = store.minimum(id);
-  const float high = store.maximum(id);
-  if (std::isnan(value) || value < low) return low;
-  if (value > high) return high;
-  return value;
-}
-
 // The store holds every value inside its parameter's range and never one that
-// is not a number, whoever wrote it, so the chain takes them as they are.
-float take(ParameterStore& store, std::int32_t id) { return store.takeValue(id); }
+// is not a number, whoever wrote it, so the chain takes them as they are; their
+// flags are already taken.
+float take(ParameterStore& store, std::int32_t id) { return store.peekValue(id); }
 float peek(ParameterStore& store, std::int32_t id) { return store.peekValue(id); }
 std::int32_t truncated(float value) { return static_cast<std::int32_t>(value); }
 
 // What the chain publishes in a setting's place (a release in use, a calibrated
-// threshold) lies on the parameter's step, as every value the host or a
-// program sets does: a program saved with it then loads back to the same value
-// and saves the same bytes again.
-float onStep(const ParameterStore& store, std::int32_t id, float value) {
-  return store.denormalise(id, store.normalise(id, limited(store, id, value)));
+// threshold) lies inside the range and on the step, as every value the host or
+// a program sets does: a program saved with it then loads back to the same
+// value and saves the same bytes again. A value outside the range (or not a
+// number) would make a stage's arithmetic run away.
+float onStep(const ParameterStore& store, std::int32_t id, float value) { return store.onStep(id, value); }
+
+// A display value held inside its parameter's range, as the setting in its
+// place is; a NaN leaves the last one shown.
+void show(ChainReadouts& shown, ChainReadouts::Readout r, const ParameterStore& store, std::int32_t id, float value) {
+  const float v = store.inRange(id, value);
+  if (!std::isnan(v)) shown.set(r, v);
 }
 
 // No real signal comes near this (+180 dB over full scale), and below it no
@@ -171,71 +168,68 @@ void ProcessingChain::reset() {
   clear();
 }
 
-// Whether every change the store counts is one that the chain leaves alone:
-// the meter values and the data block, which it never takes (their flags stay
-// set once a host or a rebuild has set them), and a compressor release time
-// that waits while the automatic release runs. Then there is nothing to take,
-// and the host's every call need not visit the whole table.
-bool ProcessingChain::onlyLeftAlone(ParameterStore& store, std::int32_t changed) {
-  std::int32_t left = 0;
-  for (std::int32_t id : {kParamLimit, kParamData, kParamCVu, kParamSoftClip, kParamAGVu})
-    if (store.isChanged(id)) ++left;
-  if (store.isChanged(kParamCRelease) && peek(store, kParamCAuto) != 0.0f) ++left;
-  return left == changed;
-}
+// The settings the chain takes: ids 0 to 27. The readouts and the data block
+// it never takes, so their bits stay as they are.
+constexpr std::uint64_t kTakenIds = (std::uint64_t{1} << (kParamOnOff + 1)) - 1;
 
+// The changed flags are taken at once, before any value is read: a value
+// written meanwhile sets its flag again and is taken with the next block.
 void ProcessingChain::applyParameters(ParameterStore& store) {
-  const std::int32_t changed = store.changedCount();
-  if (changed <= 0 || onlyLeftAlone(store, changed)) return;
+  std::uint64_t wanted = kTakenIds;
+  // While the automatic release runs, a new release time waits in the store.
+  if (peek(store, kParamCAuto) != 0.0f) wanted &= ~ParameterStore::bit(kParamCRelease);
+  const std::uint64_t changes = store.takeChanges(wanted);
+  if (changes == 0) return;
+  auto changed = [changes](std::int32_t id) { return (changes & ParameterStore::bit(id)) != 0; };
 
-  if (store.isChanged(kParamAGOn)) {
+  if (changed(kParamAGOn)) {
     gateOn_ = take(store, kParamAGOn);
     gate_.restart();
   }
-  if (store.isChanged(kParamALOn)) {
+  if (changed(kParamALOn)) {
     autoLevelOn_ = take(store, kParamALOn);
     if (on(autoLevelOn_)) autoLevel_.restart();
   }
-  if (store.isChanged(kParamCOn)) {
+  if (changed(kParamCOn)) {
     compressorOn_ = take(store, kParamCOn);
     compressor_.restart();
   }
-  if (store.isChanged(kParamSCOn)) {
+  if (changed(kParamSCOn)) {
     softClipOn_ = take(store, kParamSCOn);
     softClipper_.reset();
   }
-  if (store.isChanged(kParamLOn)) {
+  if (changed(kParamLOn)) {
     limiterOn_ = take(store, kParamLOn);
     limiter_.restart();
     gate_.restart();
     compressor_.restart();
   }
-  if (store.isChanged(kParamAGThresh)) {
+  if (changed(kParamAGThresh)) {
     gateThreshold_ = take(store, kParamAGThresh);
     gate_.setThreshold(gateThreshold_);
   }
-  if (store.isChanged(kParamAGAttack)) {
+  if (changed(kParamAGAttack)) {
     gateAttack_ = take(store, kParamAGAttack);
     gate_.setAttackTime(gateAttack_);
   }
-  if (store.isChanged(kParamAGHold)) {
+  if (changed(kParamAGHold)) {
     gateHold_ = take(store, kParamAGHold);
     gate_.setHoldTime(gateHold_);
   }
-  if (store.isChanged(kParamAGRelease)) {
+  if (changed(kParamAGRelease)) {
     gateRelease_ = take(store, kParamAGRelease);
     if (peek(store, kParamAGAuto) == 0.0f) gate_.setReleaseTime(gateRelease_);
   }
-  if (store.isChanged(kParamAGAuto)) {
+  if (changed(kParamAGAuto)) {
     const float value = take(store, kParamAGAuto);
     gate_.setAutoRelease(truncated(value) != 0);
     if (value == 0.0f) gate_.setReleaseTime(gateRelease_);
   }
-  if (store.isChanged(kParamAGMode)) {
+  if (changed(kParamAGMode)) {
     keyMode_ = truncated(take(store, kParamAGMode));
     gate_.setListen(keyMode_ == 2);
   }
-  if (store.isChanged(kParamAGPredict)) {
+  if (changed(kParamAGPredict)) {
     if (on(take(store, kParamAGPredict))) {
       gate_.setAttackTime(0.5f);
       gate_.setHoldTime(0.5f);
@@ -246,17 +240,17 @@ void ProcessingChain::applyParameters(ParameterStore& store) {
       gate_.setPredict(false);
     }
   }
-  if (store.isChanged(kParamAGCalib)) {
+  if (changed(kParamAGCalib)) {
     if (truncated(take(store, kParamAGCalib)) != 0)
       startCalibration();
     else
       finishCalibration();
   }
-  if (store.isChanged(kParamAGHighFreq))
+  if (changed(kParamAGHighFreq))
     keyLowPass_.design(ButterworthFilter::kLowPass, frequencyMap_.map(take(store, kParamAGHighFreq)), 0.0);
-  if (store.isChanged(kParamAGLowFreq))
+  if (changed(kParamAGLowFreq))
     keyHighPass_.design(ButterworthFilter::kHighPass, 0.0, frequencyMap_.map(take(store, kParamAGLowFreq)));
-  if (store.isChanged(kParamALMode)) {
+  if (changed(kParamALMode)) {
     const float mode = take(store, kParamALMode);
     if (mode == 0.0f) {
       autoLevel_.setSlowTime(1000.0f);
@@ -269,52 +263,57 @@ void ProcessingChain::applyParameters(ParameterStore& store) {
       autoLevel_.setDecayFactor(0.9998f);
     }
   }
-  if (store.isChanged(kParamALThresh)) autoLevel_.setThreshold(take(store, kParamALThresh));
-  if (store.isChanged(kParamCThresh)) compressor_.setThreshold(take(store, kParamCThresh));
-  if (store.isChanged(kParamCRatio)) compressor_.setRatio(take(store, kParamCRatio));
-  if (store.isChanged(kParamCAttack)) compressor_.setAttackTime(take(store, kParamCAttack));
-  // While the automatic release runs, a new release time waits in the store.
-  if (store.isChanged(kParamCRelease) && peek(store, kParamCAuto) == 0.0f) {
+  if (changed(kParamALThresh)) autoLevel_.setThreshold(take(store, kParamALThresh));
+  if (changed(kParamCThresh)) compressor_.setThreshold(take(store, kParamCThresh));
+  if (changed(kParamCRatio)) compressor_.setRatio(take(store, kParamCRatio));
+  if (changed(kParamCAttack)) compressor_.setAttackTime(take(store, kParamCAttack));
+  if (changed(kParamCRelease)) {
     compressorRelease_ = take(store, kParamCRelease);
     compressor_.setReleaseTime(compressorRelease_);
   }
-  if (store.isChanged(kParamCMakeUp)) compressor_.setMakeUp(take(store, kParamCMakeUp));
-  if (store.isChanged(kParamCAuto)) {
+  if (changed(kParamCMakeUp)) compressor_.setMakeUp(take(store, kParamCMakeUp));
+  if (changed(kParamCAuto)) {
     compressor_.setAutoRelease(truncated(take(store, kParamCAuto)) != 0);
     if (peek(store, kParamCAuto) == 0.0f) compressor_.setReleaseTime(compressorRelease_);
   }
-  if (store.isChanged(kParamLThresh)) limiter_.setThreshold(take(store, kParamLThresh) - 0.025f);
-  if (store.isChanged(kParamLRelease)) {
+  if (changed(kParamLThresh)) limiter_.setThreshold(take(store, kParamLThresh) - 0.025f);
+  if (changed(kParamLRelease)) {
     const float release = take(store, kParamLRelease);
     if (peek(store, kParamLAuto) == 0.0f) limiter_.setReleaseTime(release);
   }
-  if (store.isChanged(kParamLAuto)) {
+  if (changed(kParamLAuto)) {
     limiterAuto_ = take(store, kParamLAuto);
     limiter_.setAutoRelease(truncated(limiterAuto_) != 0);
   }
-  if (store.isChanged(kParamOnOff)) {
+  if (changed(kParamOnOff)) {
     onOff_ = take(store, kParamOnOff);
     restartStages();
   }
-  if (store.isChanged(kParamBypass)) bypass_ = static_cast<float>(truncated(take(store, kParamBypass)));
+  if (changed(kParamBypass)) bypass_ = static_cast<float>(truncated(take(store, kParamBypass)));
 }
 
-void ProcessingChain::updateMeters(ParameterStore& store) {
-  store.setValueSilently(kParamAGVu, gate_.state());
+// The calibrated threshold is a setting the calibration chooses, not a display
+// value: it goes into the store, where programs keep it and the host reads it.
+void ProcessingChain::updateMeters(DynamicsParameterTable& table) {
+  ParameterStore& store = table;
+  ChainReadouts& shown = table.readouts();
+  show(shown, ChainReadouts::kGateState, store, kParamAGVu, gate_.state());
   if (thresholdWriteBack_ != 0) {
     store.setValueSilently(kParamAGThresh, onStep(store, kParamAGThresh, gateThreshold_));
     if (++thresholdWriteBack_ == 3) thresholdWriteBack_ = 0;
   }
   if (peek(store, kParamAGAuto) != 0.0f)
-    store.setValueSilently(kParamAGRelease, onStep(store, kParamAGRelease, gate_.currentReleaseTime()));
+    show(shown, ChainReadouts::kGateRelease, store, kParamAGRelease,
+         onStep(store, kParamAGRelease, gate_.currentReleaseTime()));
   if (peek(store, kParamCAuto) != 0.0f)
-    store.setValueSilently(kParamCRelease,
-                           onStep(store, kParamCRelease, releaseSlew_.step(compressor_.currentReleaseTime())));
-  store.setValueSilently(kParamCVu, compressor_.gainMeterDb());
-  store.setValueSilently(kParamSoftClip, softClipper_.takePeakMeter());
+    show(shown, ChainReadouts::kCompressorRelease, store, kParamCRelease,
+         onStep(store, kParamCRelease, releaseSlew_.step(compressor_.currentReleaseTime())));
+  show(shown, ChainReadouts::kCompressorGain, store, kParamCVu, compressor_.gainMeterDb());
+  show(shown, ChainReadouts::kSoftClipPeak, store, kParamSoftClip, softClipper_.takePeakMeter());
   if (limiterAuto_ != 0.0f)
-    store.setValueSilently(kParamLRelease, onStep(store, kParamLRelease, limiter_.currentReleaseTime()));
-  store.setValueSilently(kParamLimit, limiter_.takeActiveFlag() != 0 ? 1.0f : 0.0f);
+    show(shown, ChainReadouts::kLimiterRelease, store, kParamLRelease,
+         onStep(store, kParamLRelease, limiter_.currentReleaseTime()));
+  show(shown, ChainReadouts::kLimiterActive, store, kParamLimit, limiter_.takeActiveFlag() != 0 ? 1.0f : 0.0f);
 }
 
 std::int32_t ProcessingChain::latency() const {

@@ -13,6 +13,7 @@
 #include "dsp/SlewLimiter.h"
 #include "dsp/SoftClipper.h"
 
+class DynamicsParameterTable;
 class ParameterStore;
 
 namespace dsp {
@@ -20,7 +21,7 @@ namespace dsp {
 // The signal processing of one effect instance, for fixed channel counts and a
 // fixed sample rate: key filter and gate, auto level, compressor, soft clipper
 // and limiter on internal blocks of 512 frames. Settings come from the
-// parameter store's changed values; meters go back into the store.
+// parameter store's changed values; meters go to the readouts beside it.
 class ProcessingChain : public BlockAdapter {
  public:
   static constexpr std::int32_t kBlockSize = 512;
@@ -33,8 +34,10 @@ class ProcessingChain : public BlockAdapter {
   void process(float* const* inputs, float* const* outputs, std::int32_t frames);
   // Takes the changed parameters of the store and turns them into settings.
   void applyParameters(ParameterStore& store);
-  // Publishes the meter and display values without marking them changed.
-  void updateMeters(ParameterStore& store);
+  // Publishes the meters and the releases in use into the table's readouts,
+  // and a calibrated gate threshold into its setting, without marking it
+  // changed.
+  void updateMeters(DynamicsParameterTable& table);
   // Resets every stage and the internal blocks; the key filters and the
   // calibration are left alone.
   void reset();
@@ -53,7 +56,6 @@ class ProcessingChain : public BlockAdapter {
   void measureKey(const float* const* key);
   void resetStages();
   void restartStages();
-  static bool onlyLeftAlone(ParameterStore& store, std::int32_t changed);
 
   double sampleRate_;
   Gate gate_;

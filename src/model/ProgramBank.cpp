@@ -74,6 +74,25 @@ void ProgramBank::store(std::int32_t program, ParameterStore& store) {
   }
 }
 
+void ProgramBank::load(std::int32_t program, ParameterStore& store, ProgramLoadListener* listener) const {
+  store.raiseProgramLoadDepth();
+  for (std::int32_t id = 0; id < kStoredIds; ++id) {
+    const unsigned char* at = slot(program, id);
+    if (store.isData(id)) {
+      store.setData(id, at, store.dataSize(id), 0);
+      if (listener) listener->dataLoaded(id, at, store.dataSize(id));
+      continue;
+    }
+    const float value = readBigEndianFloat(at);
+    if (id < kNormalisedIds)
+      store.setHostValue(id, value);
+    else
+      store.setValue(id, value);
+    if (listener) listener->valueLoaded(id, value);
+  }
+  store.lowerProgramLoadDepth();
+}
+
 namespace {
 
 float limitedTo(float v, float low, float high) {

@@ -5,6 +5,19 @@
 
 class ParameterStore;
 
+// Hears what a program load wrote into the store, id by id, once each value or
+// data block is there.
+class ProgramLoadListener {
+ public:
+  // value as the block holds it: normalised for the host's parameters, in the
+  // parameter's own units above.
+  virtual void valueLoaded(std::int32_t id, float value) = 0;
+  virtual void dataLoaded(std::int32_t id, const unsigned char* data, std::int32_t size) = 0;
+
+ protected:
+  ~ProgramLoadListener() = default;
+};
+
 // The memory of the ten programs: one allocation holding the program table, one
 // entry per program with the address of each stored value and of the name, and
 // the ten data blocks one after another. The layout follows the store's data
@@ -40,6 +53,11 @@ class ProgramBank {
   // normalised for the host's parameters, in their own units above; the data
   // parameter's block as the store holds it (taking its change).
   void store(std::int32_t program, ParameterStore& store);
+  // The inverse of store: every value and data block of a program's block into
+  // the store, in id order, while the store's programLoadDepth keeps the audio
+  // side from taking half a program. The block is in the bank's own form
+  // (settle brings outside blocks into it), so it is only read.
+  void load(std::int32_t program, ParameterStore& store, ProgramLoadListener* listener = nullptr) const;
 
   // Brings a block that came from outside into the bank's own form: values
   // big-endian, each within its parameter's range (a NaN becomes the default),

@@ -252,9 +252,9 @@ TEST_F(DynamicsEditorWindowTest, MetersShowZeroUntilTheDelayLineFillsAndKeepThei
   setStages(1, 0, 1, 1, 1);
   openEditor();
   effect->setParameter(kParamOnOff, 1.0f);
-  store->setValue(kParamSoftClip, 1.7f);
-  store->setValue(kParamAGVu, 1.0f);
-  store->setValue(kParamLimit, 1.0f);
+  store->readouts().set(ChainReadouts::kSoftClipPeak, 1.7f);
+  store->readouts().set(ChainReadouts::kGateState, 1.0f);
+  store->readouts().set(ChainReadouts::kLimiterActive, 1.0f);
   for (int tick = 1; tick <= 5; ++tick) {
     editor->idle();
     EXPECT_EQ(control(37)->value(), 0.0f) << tick;
@@ -278,10 +278,10 @@ TEST_F(DynamicsEditorWindowTest, KnobsOfTheAutomaticReleasesFollowTheProcessing)
   setStages(1, 0, 1, 0, 1);
   openEditor();
   effect->setParameter(kParamOnOff, 1.0f);
-  store->setValue(kParamAGVu, 1.0f);  // the gate is moving
-  store->setNormalised(kParamAGRelease, 0.5f);
-  store->setNormalised(kParamCRelease, 0.3f);
-  store->setNormalised(kParamLRelease, 0.7f);
+  store->readouts().set(ChainReadouts::kGateState, 1.0f);  // the gate is moving
+  store->readouts().set(ChainReadouts::kGateRelease, store->denormalise(kParamAGRelease, 0.5f));
+  store->readouts().set(ChainReadouts::kCompressorRelease, store->denormalise(kParamCRelease, 0.3f));
+  store->readouts().set(ChainReadouts::kLimiterRelease, store->denormalise(kParamLRelease, 0.7f));
   editor->idle();
   EXPECT_FLOAT_EQ(control(27)->value(), 0.3f);
   EXPECT_FLOAT_EQ(control(39)->value(), 0.7f);

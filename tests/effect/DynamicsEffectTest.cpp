@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <functional>
 #include <cmath>
 #include <cstring>
@@ -29,6 +30,7 @@ XfpWord XFP_CALL delayHost(EffectDescriptor*, std::int32_t opcode, std::int32_t,
 struct Received {
   std::int32_t index;
   bool data;
+  float value = 0.0f;
 };
 
 class RecordingEditor : public DynamicsEditor {
@@ -36,7 +38,7 @@ class RecordingEditor : public DynamicsEditor {
   RecordingEditor(EffectBase* effect, DynamicsEditorHost* host, std::vector<Received>* log)
       : DynamicsEditor(effect, host), log_(log) {}
   void setParameter(std::int32_t index, float value) override {
-    log_->push_back({index, false});
+    log_->push_back({index, false, value});
     DynamicsEditor::setParameter(index, value);
   }
   void parameterDataChanged(std::int32_t id, const void* data, std::int32_t size, std::int32_t offset) override {
@@ -317,6 +319,93 @@ TEST(DynamicsEffect, SaveLoadSaveGivesTheSameBytes) {
           << c.name << (program ? ", program" : ", bank") << ": byte " << (differs.first - first.begin());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A value out of range lands at the end of the range, on the step, whichever
+// way it comes in: the host's normalised value, a value in the parameter's own
+// units, a text, and a value the store is given directly.
+TEST(DynamicsEffect, EveryWriterLandsInsideTheRange) {
+  RecordingEffect effect;
+  effect.initialise();
+  DynamicsParameterTable& store = *effect.parameters();
+  const struct {
+    const char* path;
+    std::function<void(std::int32_t, bool)> write;
+  } paths[] = {
+      // Far outside 0..1: the editor, which hears of the value, must get it
+      // limited too.
+      {"host", [&](std::int32_t id, bool high) {
+         effect.setParameter(id, high ? 1e30f : -1e30f);
+         ASSERT_FALSE(effect.log.empty());
+         EXPECT_EQ(effect.log.back().index, id);
+         if (id < kHostParameterCount) EXPECT_EQ(effect.log.back().value, high ? 1.0f : 0.0f) << id;
+       }},
+      {"text", [&](std::int32_t id, bool high) {
+         char text[16];
+         std::snprintf(text, sizeof text, "%s", high ? "1e9" : "-1e9");
+         effect.setParameterFromText(id, text);
+       }},
+      {"store", [&](std::int32_t id, bool high) { store.setValue(id, high ? 1e30f : -1e30f); }},
+      {"silent", [&](std::int32_t id, bool high) { store.setValueSilently(id, high ? 1e30f : -1e30f); }},
+  };
+  for (const auto& p : paths) {
+    for (std::int32_t id = 0; id < kDynamicsParameterCount; ++id) {
+      if (store.isData(id)) continue;
+      for (bool high : {false, true}) {
+        p.write(id, high);
+        const float v = store.peekValue(id);
+        EXPECT_TRUE(v >= store.minimum(id) && v <= store.maximum(id)) << p.path << " " << id << " " << v;
+        // Ends of the range lie on the step, within the float arithmetic of
+        // the step count.
+        const float end = high ? store.maximum(id) : store.minimum(id);
+        EXPECT_NEAR(v, end, 1e-4f * std::max(1.0f, std::fabs(end))) << p.path << " " << id;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The processing's readouts show where the host looks for them (a release the
+// automatic mode chose, in the release's place) but never reach a stored
+// program or a chunk: those hold the settings alone.
+TEST(DynamicsEffect, ReadoutsShowButAreNeverStored) {
+  DynamicsEffect effect(delayHost);
+  effect.initialise();
+  DynamicsParameterTable& store = *effect.parameters();
+  for (std::int32_t id : {kParamOnOff, kParamAGOn, kParamCOn, kParamSCOn, kParamLOn}) effect.setParameter(id, 1.0f);
+  effect.setParameter(kParamCThresh, 0.2f);
+  effect.setParameter(kParamLThresh, 0.0f);
+  for (std::int32_t id : {kParamAGRelease, kParamCRelease, kParamLRelease}) effect.setParameter(id, 0.9f);
+  for (std::int32_t id : {kParamAGAuto, kParamCAuto, kParamLAuto}) effect.setParameter(id, 1.0f);
+  const std::vector<unsigned char> before = savedChunk(effect, true);
+  effect.setSampleRate(44100.0f);
+  effect.resume();
+  processLoudNoise(effect, 12);
+
+  const ChainReadouts& shown = store.readouts();
+  ASSERT_LT(shown.get(ChainReadouts::kCompressorGain), 0.0f);
+  ASSERT_EQ(shown.get(ChainReadouts::kLimiterActive), 1.0f);
+  const float limiterInUse = shown.get(ChainReadouts::kLimiterRelease);
+  ASSERT_NE(limiterInUse, store.peekValue(kParamLRelease));
+  EXPECT_EQ(effect.getParameter(kParamLRelease), store.normalise(kParamLRelease, limiterInUse));
+  EXPECT_EQ(effect.getParameter(kParamLimit), 1.0f);
+
+  const std::vector<unsigned char> after = savedChunk(effect, true);
+  EXPECT_EQ(after, before) << "at byte "
+                           << std::distance(before.begin(),
+                                            std::mismatch(before.begin(), before.end(), after.begin()).first);
+
+  // What the host writes in a readout's place shows until the processing
+  // writes it again.
+  effect.setParameter(kParamLRelease, 0.5f);
+  EXPECT_EQ(effect.getParameter(kParamLRelease), store.peekHostValue(kParamLRelease));
 }
 
 }  // namespace

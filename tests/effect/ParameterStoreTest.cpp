@@ -35,7 +35,7 @@ TEST(ParameterStore, ConstructionDefaults) {
     EXPECT_STREQ(r->name, "");
     EXPECT_EQ(r->kindFlag, 1);
     EXPECT_EQ(r->size, 4);
-    EXPECT_EQ(r->changed.load(), 0);
+    EXPECT_FALSE(store.isChanged(id));
     EXPECT_EQ(r->tracked, 0);
     EXPECT_EQ(r->reserved, -1);
     EXPECT_FALSE(store.isData(id));
@@ -341,6 +341,83 @@ TEST(ParameterStore, NoChangeIsLostBetweenWriterAndTaker) {
   }
   writer.join();
   EXPECT_EQ(failures, 0);
+}
+
+}  // namespace
+
+namespace {
+
+void registerTracked(ParameterStore& store) {
+  for (int id = 0; id < store.count(); ++id) store.registerParameter(id, 0.0f, 0.0f, 1e9f, 0.0f, "", "p", 1, 1, 4);
+}
+
+TEST(ParameterStore, ChangesAreTakenOnceAndNotDuringALoad) {
+  ParameterStore store(4);
+  registerTracked(store);
+  EXPECT_EQ(store.takeChanges(ParameterStore::bit(1) | ParameterStore::bit(3)),
+            ParameterStore::bit(1) | ParameterStore::bit(3));
+  EXPECT_EQ(store.changedCount(), 2);  // ids 0 and 2 were not asked for
+  EXPECT_EQ(store.takeChanges(ParameterStore::bit(1)), 0u);
+  // takeValue and clearChanged clear their id's bit; clearing twice counts once.
+  store.takeValue(0);
+  store.clearChanged(0);
+  EXPECT_EQ(store.changedCount(), 1);
+  EXPECT_EQ(store.takeChanges(~std::uint64_t{0}), ParameterStore::bit(2));
+  EXPECT_EQ(store.changedCount(), 0);
+
+  store.raiseProgramLoadDepth();
+  store.setValue(1, 5.0f);
+  EXPECT_EQ(store.takeChanges(~std::uint64_t{0}), 0u);
+  EXPECT_TRUE(store.isChanged(1));
+  store.lowerProgramLoadDepth();
+  EXPECT_EQ(store.takeChanges(~std::uint64_t{0}), ParameterStore::bit(1));
+
+  // The meters are claimed only when asked for and while the editor is not
+  // reading them; a claim answers the request.
+  EXPECT_TRUE(store.claimMeterUpdate());
+  EXPECT_FALSE(store.claimMeterUpdate());
+  store.raiseEditorReadDepth();
+  store.setMeterRequest(true);
+  EXPECT_FALSE(store.claimMeterUpdate());
+  store.lowerEditorReadDepth();
+  EXPECT_TRUE(store.claimMeterUpdate());
+}
+
+// Loads of whole programs on one thread, an audio side taking changes once per
+// block on another: every take holds either nothing or the whole program, never
+// part of one.
+TEST(ParameterStore, NoHalfProgramIsTaken) {
+  ParameterStore store(kHostParameterCount);
+  registerTracked(store);
+  const std::uint64_t all = (std::uint64_t{1} << kHostParameterCount) - 1;
+  store.takeChanges(all);
+  constexpr int kLoads = 20000;
+  std::atomic<bool> done{false};
+  std::thread loader([&] {
+    for (int load = 1; load <= kLoads; ++load) {
+      store.raiseProgramLoadDepth();
+      for (int id = 0; id < kHostParameterCount; ++id) store.setValue(id, static_cast<float>(load));
+      store.lowerProgramLoadDepth();
+    }
+    done.store(true, std::memory_order_release);
+  });
+  int partial = 0, whole = 0;
+  float last = 0.0f;
+  bool finished = false;
+  while (!finished) {
+    finished = done.load(std::memory_order_acquire);
+    const std::uint64_t taken = store.takeChanges(all);
+    if (taken == 0) continue;
+    if (taken != all) ++partial;
+    ++whole;
+    const float v = store.peekValue(0);
+    EXPECT_GE(v, last);
+    last = v;
+  }
+  loader.join();
+  EXPECT_EQ(partial, 0) << "of " << whole << " takes";
+  EXPECT_EQ(last, static_cast<float>(kLoads));
+  EXPECT_EQ(store.changedCount(), 0);
 }
 
 }  // namespace

@@ -205,7 +205,8 @@ TEST(ProcessingChain, AReleaseOutsideItsRangeIsTakenAtTheNearestEnd) {
     // the gate keeps the release it was given.
     r.store.setValueSilently(kParamAGAuto, 1.0f);
     r.chain.updateMeters(r.store);
-    EXPECT_NEAR(r.store.peekValue(kParamAGRelease), c.milliseconds, c.milliseconds * 5e-3f) << c.normalised;
+    EXPECT_NEAR(r.store.readouts().get(ChainReadouts::kGateRelease), c.milliseconds, c.milliseconds * 5e-3f)
+        << c.normalised;
   }
 }
 
@@ -263,7 +264,7 @@ TEST(ProcessingChain, ReleaseChangedWhileAutomaticWaitsUntilAutomaticIsOff) {
   r.chain.applyParameters(r.store);
   r.chain.updateMeters(r.store);
   // The display now steps from 0 towards the stage's release time of 500 ms.
-  EXPECT_NEAR(r.store.peekValue(kParamCRelease), 500.0f, 0.2f);
+  EXPECT_NEAR(r.store.readouts().get(ChainReadouts::kCompressorRelease), 500.0f, 0.2f);
 }
 
 // The meter values, the data block and a waiting release stay changed for
@@ -305,13 +306,19 @@ TEST(ProcessingChain, MetersAreWrittenWithoutMarkingThemChanged) {
   bool changedBefore[kDynamicsParameterCount];
   for (int id = 0; id < kDynamicsParameterCount; ++id) changedBefore[id] = r.store.isChanged(id);
   const int countBefore = r.store.changedCount();
+  float settings[kDynamicsParameterCount];
+  for (int id = 0; id < kDynamicsParameterCount; ++id) settings[id] = r.store.peekValue(id);
   r.chain.updateMeters(r.store);
-  EXPECT_LT(r.store.peekValue(kParamCVu), 0.0f);
-  EXPECT_GT(r.store.peekValue(kParamSoftClip), 0.0f);
-  EXPECT_EQ(r.store.peekValue(kParamLimit), 1.0f);
+  const ChainReadouts& shown = r.store.readouts();
+  EXPECT_LT(shown.get(ChainReadouts::kCompressorGain), 0.0f);
+  EXPECT_GT(shown.get(ChainReadouts::kSoftClipPeak), 0.0f);
+  EXPECT_EQ(shown.get(ChainReadouts::kLimiterActive), 1.0f);
+  EXPECT_GE(shown.get(ChainReadouts::kLimiterRelease), 10.0f);  // the parameter's range
   for (int id : {kParamAGVu, kParamCVu, kParamSoftClip, kParamLimit, kParamAGRelease, kParamCRelease, kParamLRelease})
     EXPECT_EQ(r.store.isChanged(id), changedBefore[id]) << id;
   EXPECT_EQ(r.store.changedCount(), countBefore);
+  // The readouts are apart from the settings: no setting moved.
+  for (int id = 0; id < kDynamicsParameterCount; ++id) EXPECT_EQ(r.store.peekValue(id), settings[id]) << id;
 }
 
 // A signal with a silent gap, and the same with a burst of samples that no

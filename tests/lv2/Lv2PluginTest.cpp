@@ -414,9 +414,9 @@ TEST(Lv2Plugin, StateIsTheProgramChunkOfTheBinaryInterface) {
 }
 
 // A port takes a value as the binary interface takes the same value from a
-// host: limited to the range and rounded to the step. Both store the same block
-// (with the automatic releases off, whose choices the binary interface's
-// chunk holds and the state does not).
+// host: limited to the range and rounded to the step. Both store the same
+// block, with the automatic releases off and on: neither holds the releases
+// the processing chose.
 TEST(Lv2Plugin, PortValuesAreTakenAsTheBinaryInterfaceTakesThem) {
   struct Case {
     std::int32_t id;
@@ -429,9 +429,10 @@ TEST(Lv2Plugin, PortValuesAreTakenAsTheBinaryInterfaceTakesThem) {
   };
   Lv2World world;
   DynamicsParameterTable table;
+  for (const float automaticOn : {0.0f, 1.0f})
   for (const Case& c : cases) {
     Lv2Instance instance(world, 44100.0);
-    for (const char* automatic : {"AGAuto", "CAuto", "LAuto"}) instance.control(automatic) = 0.0f;
+    for (const char* automatic : {"AGAuto", "CAuto", "LAuto"}) instance.control(automatic) = automaticOn;
     instance.control(static_cast<std::uint32_t>(c.id)) = c.value;
     std::vector<float> left(1), right(1);
     instance.render(left, right, 1);
@@ -440,7 +441,7 @@ TEST(Lv2Plugin, PortValuesAreTakenAsTheBinaryInterfaceTakesThem) {
     ASSERT_TRUE(effect.initialise());
     // The port's power is on from the start.
     effect.setParameter(kParamOnOff, 1.0f);
-    for (std::int32_t automatic : {kParamAGAuto, kParamCAuto, kParamLAuto}) effect.setParameter(automatic, 0.0f);
+    for (std::int32_t automatic : {kParamAGAuto, kParamCAuto, kParamLAuto}) effect.setParameter(automatic, automaticOn);
     const float limited = std::min(std::max(c.value, table.minimum(c.id)), table.maximum(c.id));
     effect.setParameter(c.id, table.normalise(c.id, limited));
     // One frame through each, so that both publish the meters (the automatic
@@ -452,7 +453,8 @@ TEST(Lv2Plugin, PortValuesAreTakenAsTheBinaryInterfaceTakesThem) {
     float* outputs[2] = {&out[0], &out[1]};
     effect.processOverwriting(inputs, outputs, 1);
     const std::vector<unsigned char> chunk = programChunk(effect);
-    EXPECT_EQ(instance.savedBlock(), chunk) << table.name(c.id) << " at byte " << firstDifference(instance.savedBlock(), chunk);
+    EXPECT_EQ(instance.savedBlock(), chunk) << table.name(c.id) << " automatic " << automaticOn << " at byte "
+                                            << firstDifference(instance.savedBlock(), chunk);
   }
 }
 
