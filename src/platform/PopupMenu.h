@@ -20,6 +20,8 @@ struct PopupMenuItem {
 // Shows the items at point (the window's logical coordinates) and answers the
 // id of the item picked, 0 when the menu was dismissed or cannot be shown.
 int showPopupMenu(WindowHandle window, PixelPoint point, const PopupMenuItem* items, int count);
+// The backend's own menu, which showPopupMenu shows when no test chose.
+int showSystemPopupMenu(WindowHandle window, PixelPoint point, const PopupMenuItem* items, int count);
 
 // For tests, on every backend: a menu shown while a test has chosen an item is
 // not put on the screen but recorded and answered at once.

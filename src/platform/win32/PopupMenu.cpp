@@ -3,20 +3,11 @@
 
 #include <windows.h>
 
-#include <mutex>
-
 namespace platform {
-namespace {
-
-std::mutex lock;
-bool chosen = false;
-std::string chosenText;
-int offered = 0;
-popup_test::OfferedMenu last;
 
 // The system's own menu, run by the system until it is done; its command is
 // the item's id.
-int trackMenu(WindowHandle window, PixelPoint point, const PopupMenuItem* items, int count) {
+int showSystemPopupMenu(WindowHandle window, PixelPoint point, const PopupMenuItem* items, int count) {
   HWND owner = static_cast<HWND>(window);
   if (!IsWindow(owner)) return 0;
   HMENU menu = CreatePopupMenu();
@@ -39,46 +30,4 @@ int trackMenu(WindowHandle window, PixelPoint point, const PopupMenuItem* items,
   return picked;
 }
 
-}  // namespace
-
-int showPopupMenu(WindowHandle window, PixelPoint point, const PopupMenuItem* items, int count) {
-  if (!items || count <= 0) return 0;
-  bool pick = false;
-  std::string text;
-  {
-    std::lock_guard<std::mutex> guard(lock);
-    ++offered;
-    last.window = window;
-    last.point = point;
-    last.items.clear();
-    for (int i = 0; i < count; ++i) last.items.push_back({items[i].text ? items[i].text : "", items[i].id, items[i].checked});
-    pick = chosen;
-    text = chosenText;
-    chosen = false;
-  }
-  if (!pick) return trackMenu(window, point, items, count);
-  for (int i = 0; i < count; ++i)
-    if (items[i].text && text == items[i].text) return items[i].id;
-  return 0;
-}
-
-namespace popup_test {
-
-void pickFromNextMenu(const std::string& text) {
-  std::lock_guard<std::mutex> guard(lock);
-  chosen = true;
-  chosenText = text;
-}
-
-int offeredMenuCount() {
-  std::lock_guard<std::mutex> guard(lock);
-  return offered;
-}
-
-OfferedMenu lastOfferedMenu() {
-  std::lock_guard<std::mutex> guard(lock);
-  return last;
-}
-
-}  // namespace popup_test
 }  // namespace platform
