@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dsp/Builds.h"
 #include "dsp/DspMath.h"
 
 #if defined(__SSE2__)
@@ -318,18 +319,6 @@ inline void runBiquadPairCascade(const Biquad& c1, BiquadState& s1l, BiquadState
   split(s1, s1l, s1r);
   split(s2, s2l, s2r);
 }
-
-// The same loops for processors with the three-operand encoding.
-HD_VEX_CLONE void runBiquadPairVex(const Biquad& c, BiquadState& sl, BiquadState& sr, const float* inl,
-                                   const float* inr, float* outl, float* outr, int frames) {
-  runBiquadPair(c, sl, sr, inl, inr, outl, outr, frames);
-}
-
-HD_VEX_CLONE void runBiquadPairCascadeVex(const Biquad& c1, BiquadState& s1l, BiquadState& s1r, const Biquad& c2,
-                                          BiquadState& s2l, BiquadState& s2r, const float* inl, const float* inr,
-                                          float* outl, float* outr, int frames) {
-  runBiquadPairCascade(c1, s1l, s1r, c2, s2l, s2r, inl, inr, outl, outr, frames);
-}
 #endif
 
 void runSection4(const double* b, const double* a, double* xh, double* yh, const float* in, float* out,
@@ -392,10 +381,7 @@ void ButterworthFilter::process(const float* const* in, float* const* out, int f
       History& hl = history(ch, k);
       History& hr = history(ch + 1, k);
       BiquadState sl = load(hl.x, hl.y), sr = load(hr.x, hr.y);
-      if (hasVex())
-        runBiquadPairVex(c, sl, sr, source[ch], source[ch + 1], out[ch], out[ch + 1], frames);
-      else
-        runBiquadPair(c, sl, sr, source[ch], source[ch + 1], out[ch], out[ch + 1], frames);
+      chosenBuild<&runBiquadPair>()(c, sl, sr, source[ch], source[ch + 1], out[ch], out[ch + 1], frames);
       store(sl, hl.x, hl.y);
       store(sr, hr.x, hr.y);
     }
@@ -439,10 +425,8 @@ void ButterworthFilter::processCascade(ButterworthFilter& first, ButterworthFilt
     History& h2r = second.history(ch + 1, 0);
     BiquadState s1l = load(h1l.x, h1l.y), s1r = load(h1r.x, h1r.y);
     BiquadState s2l = load(h2l.x, h2l.y), s2r = load(h2r.x, h2r.y);
-    if (hasVex())
-      runBiquadPairCascadeVex(c1, s1l, s1r, c2, s2l, s2r, in[ch], in[ch + 1], out[ch], out[ch + 1], frames);
-    else
-      runBiquadPairCascade(c1, s1l, s1r, c2, s2l, s2r, in[ch], in[ch + 1], out[ch], out[ch + 1], frames);
+    chosenBuild<&runBiquadPairCascade>()(c1, s1l, s1r, c2, s2l, s2r, in[ch], in[ch + 1], out[ch], out[ch + 1],
+                                         frames);
     store(s1l, h1l.x, h1l.y);
     store(s1r, h1r.x, h1r.y);
     store(s2l, h2l.x, h2l.y);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dsp/BlockOps.h"
 #include "dsp/DelayLine.h"
 #include "dsp/DspMath.h"
 #include "dsp/LevelDetector.h"
@@ -44,17 +45,15 @@ TEST(DelayLine, ImpulseComesOutAfterLengthMinusOne) {
 TEST(LevelDetector, FirstLevelOnSampleNPlusOneThenEveryN) {
   dsp::LevelDetector d;
   d.configure(44100.0f, 10, 0.8f);
-  d.reset();
-  float x = 0.0f;
-  const float* channels[] = {&x};
+  dsp::LevelDetector::State state;
+  const float x[1] = {0.0f};
+  const float* channels[] = {x};
+  float p = 0.0f;
+  dsp::peakPowers(channels, 1, 0, 1, &p);
   std::vector<int> produced;
   float level = 0.0f;
-  for (int sample = 1; sample <= 2001; ++sample) {
-    const float p = dsp::LevelDetector::peakPower(channels, 1, 0);
-    d.smooth(p);
-    d.holdPeak(p);
-    if (d.decimate(level)) produced.push_back(sample);
-  }
+  for (int sample = 1; sample <= 2001; ++sample)
+    if (d.step(state, p, level)) produced.push_back(sample);
   ASSERT_EQ(produced.size(), 200u);
   EXPECT_EQ(produced[0], 11);
   EXPECT_EQ(produced[1], 21);
