@@ -156,15 +156,22 @@ void ButterworthFilter::reset() {
 
 namespace {
 
-// One biquad section's coefficients and the running history of one channel,
-// as the sample loops keep them in registers.
-struct Biquad {
-  double b0, b1, b2, a1, a2;
+// One biquad section's coefficients and the running history, as the sample
+// loops keep them in registers: V is double for one channel, or a pair of
+// doubles (low lane the first channel) for two side by side.
+template <class V>
+struct BiquadOf {
+  using Value = V;
+  V b0, b1, b2, a1, a2;
 };
 
-struct BiquadState {
-  double x1, x2, y1, y2;
+template <class V>
+struct BiquadStateOf {
+  V x1, x2, y1, y2;
 };
+
+using Biquad = BiquadOf<double>;
+using BiquadState = BiquadStateOf<double>;
 
 Biquad biquadOf(const double* b, const double* a) { return Biquad{b[0], b[1], b[2], a[1], a[2]}; }
 
@@ -179,9 +186,12 @@ void store(BiquadState s, double* xh, double* yh) {
   yh[1] = s.y2;
 }
 
-// y = b0 x + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2], summed in this order.
-inline double step(const Biquad& c, BiquadState& s, double x0) {
-  const double y0 = c.b0 * x0 + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
+// y = b0 x + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2], summed in this
+// order. On a pair the operators are the packed ones, which round every lane
+// exactly as the scalar operations do.
+template <class V>
+inline V step(const BiquadOf<V>& c, BiquadStateOf<V>& s, typename BiquadOf<V>::Value x0) {
+  const V y0 = c.b0 * x0 + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
   s.x2 = s.x1;
   s.x1 = x0;
   s.y2 = s.y1;
@@ -205,15 +215,11 @@ void runBiquadCascade(const Biquad& c1, BiquadState& s1, const Biquad& c2, Biqua
 }
 
 #if defined(__SSE2__)
-// Two channels side by side in one register, low lane the first. Packed double
-// arithmetic rounds every lane exactly as the scalar operations do.
-struct BiquadPair {
-  __m128d b0, b1, b2, a1, a2;
-};
-
-struct BiquadPairState {
-  __m128d x1, x2, y1, y2;
-};
+// Two channels side by side in one register, low lane the first. The lanes
+// are the compiler's own vector of two doubles, which is __m128d without its
+// aliasing attribute, an attribute a template argument would drop.
+using BiquadPair = BiquadOf<__v2df>;
+using BiquadPairState = BiquadStateOf<__v2df>;
 
 BiquadPair pairOf(const Biquad& c) {
   return BiquadPair{_mm_set1_pd(c.b0), _mm_set1_pd(c.b1), _mm_set1_pd(c.b2), _mm_set1_pd(c.a1), _mm_set1_pd(c.a2)};
@@ -232,18 +238,6 @@ void split(const BiquadPairState& p, BiquadState& l, BiquadState& r) {
   _mm_storeu_pd(y2, p.y2);
   l = BiquadState{x1[0], x2[0], y1[0], y2[0]};
   r = BiquadState{x1[1], x2[1], y1[1], y2[1]};
-}
-
-inline __m128d step(const BiquadPair& c, BiquadPairState& s, __m128d x0) {
-  const __m128d y0 = _mm_sub_pd(
-      _mm_sub_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(c.b0, x0), _mm_mul_pd(c.b1, s.x1)), _mm_mul_pd(c.b2, s.x2)),
-                 _mm_mul_pd(c.a1, s.y1)),
-      _mm_mul_pd(c.a2, s.y2));
-  s.x2 = s.x1;
-  s.x1 = x0;
-  s.y2 = s.y1;
-  s.y1 = y0;
-  return y0;
 }
 
 // The samples i of two channels as doubles, and back as 32-bit samples.
