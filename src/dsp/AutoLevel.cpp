@@ -33,6 +33,7 @@ void AutoLevel::reset() {
 
 void AutoLevel::restart() {
   state_ = State{};
+  state_.detector = detector_.start();
 }
 
 void AutoLevel::process(const float* const* in, float* const* out, std::int32_t frames) {

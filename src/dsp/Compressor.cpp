@@ -68,7 +68,7 @@ void Compressor::reset() {
 }
 
 void Compressor::restart() {
-  state_.detector = LevelDetector::State{};
+  state_.detector = detector_.start();
   state_.gainChange = 0.0;
   state_.gain = 1.0f;
   state_.target = 1.0f;

@@ -84,7 +84,7 @@ void Gate::reset() {
 void Gate::restart() {
   state_.gain = 1.0f;
   state_.target = 1.0f;
-  state_.detector = LevelDetector::State{};
+  state_.detector = detector_.start();
   state_.held = 0;
   state_.fall = 0.0;
   state_.previous = static_cast<double>(kLevelFloor);

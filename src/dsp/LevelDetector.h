@@ -18,11 +18,17 @@ namespace dsp {
 class LevelDetector {
  public:
   struct State {
-    // Whole numbers only: it restarts at the decimation.
-    std::int32_t counter = 0;
+    // The samples counted since the last level, less the decimation, less
+    // one: below zero until the next sample brings a level. It counts up
+    // towards zero so that the step's one increment also answers whether a
+    // level is due.
+    std::int32_t count = 0;
     float smoothed = kLevelFloor;
     float hold = kLevelFloor;
   };
+
+  // The state after a reset: no sample counted.
+  State start() const { return State{-decimation_ - 1, kLevelFloor, kLevelFloor}; }
 
   void configure(float sampleRate, std::int32_t decimation, float mix) {
     smoothing_ = timeCoefficient(0.8f, sampleRate);
@@ -52,14 +58,15 @@ class LevelDetector {
  private:
   HD_ALWAYS_INLINE bool holdAndDecimate(State& s, float p, float& level) const {
     s.hold = p > s.hold ? p : s.hold;
-    const bool ready = s.counter >= decimation_;
-    if (HD_UNLIKELY(ready)) {
+    // The first level comes with the (N+1)-th sample after a reset, and then
+    // with every N-th.
+    if (HD_UNLIKELY(++s.count >= 0)) {
       level = mix_ * s.smoothed + mixStep_ * s.hold;
       s.hold = kLevelFloor;
-      s.counter = 0;
+      s.count = -decimation_;
+      return true;
     }
-    ++s.counter;
-    return ready;
+    return false;
   }
 
   float smoothing_ = 0.0f;
