@@ -43,6 +43,8 @@ class Gate::Pass {
     if (HD_UNLIKELY(detector_.step(s_.detector, p, s_.level))) {
       // The state lamp as the last moving step left it, before the target changes.
       settleState();
+      const float target = s_.target;
+      const float release = s_.release;
       if (autoRelease_) {
         // fall is the smoothed drop of the level per decimated step; a faster
         // drop gives a shorter release.
@@ -70,20 +72,10 @@ class Gate::Pass {
         open = powerToDecibels(s_.level) >= threshold_;
       s_.target = open ? 1.0f : closedGain_;
       aim();
+      if (s_.target != target || s_.release != release) settled_ = false;
     }
 
-    if (s_.gain > s_.target) {
-      if (s_.held < holdSamples_) {
-        ++s_.held;
-      } else {
-        s_.gain = releaseTerm_ + s_.release * s_.gain;
-        lastMove_ = kReleased;
-      }
-    } else {
-      s_.held = 0;
-      s_.gain = attackTerm_ + attack_ * s_.gain;
-      lastMove_ = kAttacked;
-    }
+    if (HD_UNLIKELY(!settled_)) move();
     gains[i] = s_.gain;
   }
 
@@ -130,6 +122,30 @@ class Gate::Pass {
     lastMove_ = kHeld;
   }
 
+  // One step of the gain towards the target. A step that leaves the gain as it
+  // was is a fixed point: until the target or the release changes, every
+  // later step would take the same branch to the same gain, with the hold
+  // count and the kind of move as they are, so those steps are left out. (The
+  // lamp is the same too: settleState, which then finds no move since the
+  // last one, had worked it out from this gain and target.) An open gate's
+  // gain of 1 is such a point, as (1 - a) + a is exactly 1.
+  HD_ALWAYS_INLINE void move() {
+    const float before = s_.gain;
+    if (s_.gain > s_.target) {
+      if (s_.held < holdSamples_) {
+        ++s_.held;
+        return;
+      }
+      s_.gain = releaseTerm_ + s_.release * s_.gain;
+      lastMove_ = kReleased;
+    } else {
+      s_.held = 0;
+      s_.gain = attackTerm_ + attack_ * s_.gain;
+      lastMove_ = kAttacked;
+    }
+    settled_ = s_.gain == before;
+  }
+
   // The target's terms of the two smoothing steps change only with a new level,
   // so they are formed then and not for every sample; the products are the same.
   HD_ALWAYS_INLINE void aim() {
@@ -153,6 +169,7 @@ class Gate::Pass {
   float attackTerm_ = 0.0f;
   float releaseTerm_ = 0.0f;
   Move lastMove_ = kHeld;
+  bool settled_ = false;
 };
 
 }  // namespace dsp
