@@ -152,7 +152,7 @@ class AutoLevel::Pass {
   // not a number gives false here, and so would every test.
   HD_ALWAYS_INLINE void watch() {
     const float gain = s_.gain > s_.target ? s_.gain : s_.target;
-    watching_ = loudest_ * gain > 0.99f;
+    watching_ = loudest_ * gain > 0.99f ? 1 : 0;
   }
 
   // The detector's input for a pass: the peak powers, and the two terms of the
@@ -200,7 +200,9 @@ class AutoLevel::Pass {
   float coefStep_ = 0.0f;
   float targetTerm_ = 0.0f;
   float loudest_ = 0.0f;
-  bool watching_ = true;
+  // 1 or 0 rather than a bool: GCC then tests it in its own register, where
+  // it copied the bool's register to test its low byte.
+  std::int32_t watching_ = 1;
   std::int32_t w_;
   float* part_[kChannels > 0 ? kChannels : 1] = {};
   float* const* out_ = nullptr;

@@ -95,7 +95,7 @@ class Limiter::Pass {
           }
         }
       }
-      moving_ = std::fabs(s_.gain - s_.target) > kGainTolerance;
+      moving_ = std::fabs(s_.gain - s_.target) > kGainTolerance ? 1 : 0;
     }
     if constexpr (kAutomatic) s_.autoCount += below_;
     gains[i] = s_.gain;
@@ -120,7 +120,7 @@ class Limiter::Pass {
   // ("|gain - target| > tolerance", false for a value that is not a number),
   // and whether the target counts towards the automatic release (below 1).
   HD_ALWAYS_INLINE void aimed() {
-    moving_ = std::fabs(s_.gain - s_.target) > kGainTolerance;
+    moving_ = std::fabs(s_.gain - s_.target) > kGainTolerance ? 1 : 0;
     below_ = s_.target < 1.0 ? 1 : 0;
   }
 
@@ -147,7 +147,8 @@ class Limiter::Pass {
   double releaseWeight_;
   double releaseRestWeight_;
   std::int32_t w_;
-  bool moving_ = false;
+  // 1 or 0 rather than a bool, as the auto level's watching_.
+  std::int32_t moving_ = 0;
   std::int32_t below_ = 0;
 };
 
