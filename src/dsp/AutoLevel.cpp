@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/AutoLevelPass.h"
+#include "dsp/Builds.h"
 
 namespace dsp {
 
@@ -15,6 +16,7 @@ AutoLevel::AutoLevel(std::int32_t channels, float sampleRate, float slowMillisec
       fastCoef_(timeCoefficient(fastMilliseconds, sampleRate)) {
   detector_.configure(sampleRate, decimation, mix);
   delay_.allocate(channels, sampleRate, 0.01f);
+  routine_ = forChannels(channels, [](auto c) -> Routine { return chosenBuild<&AutoLevel::run<decltype(c)::value>>(); });
   reset();
 }
 
@@ -30,29 +32,12 @@ void AutoLevel::reset() {
 }
 
 void AutoLevel::restart() {
-  gain_ = 1.0f;
-  targetGain_ = 1.0f;
-  level_ = kLevelFloor;
-  heldPeak_ = kLevelFloor;
-  detector_.reset();
-  updateCounter_ = 0;
+  state_ = State{};
+  state_.detector = detector_.start();
 }
 
 void AutoLevel::process(const float* const* in, float* const* out, std::int32_t frames) {
-  // Mono and stereo get loops of their own, with the channel loops unrolled.
-  if (vex_) {
-    switch (channels_) {
-      case 1: runVex<1>(in, out, frames); break;
-      case 2: runVex<2>(in, out, frames); break;
-      default: runVex<0>(in, out, frames); break;
-    }
-    return;
-  }
-  switch (channels_) {
-    case 1: run<1>(in, out, frames); break;
-    case 2: run<2>(in, out, frames); break;
-    default: run<0>(in, out, frames); break;
-  }
+  routine_(*this, in, out, frames);
 }
 
 // The block goes in passes: the detector's input for the whole pass first,
@@ -71,11 +56,6 @@ void AutoLevel::run(const float* const* in, float* const* out, std::int32_t fram
     for (std::int32_t i = 0; i < n; ++i) pass.step(powers, terms, weights, i);
   }
   pass.store();
-}
-
-template <int kChannels>
-HD_VEX_CLONE void AutoLevel::runVex(const float* const* in, float* const* out, std::int32_t frames) {
-  run<kChannels>(in, out, frames);
 }
 
 }  // namespace dsp

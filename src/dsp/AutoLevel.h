@@ -44,10 +44,10 @@ class AutoLevel {
   // in and out may be the same blocks.
   void process(const float* const* in, float* const* out, std::int32_t frames);
 
-  float level() const { return level_; }
-  float heldPeak() const { return heldPeak_; }
-  float targetGain() const { return targetGain_; }
-  float gain() const { return gain_; }
+  float level() const { return state_.level; }
+  float heldPeak() const { return state_.heldPeak; }
+  float targetGain() const { return state_.target; }
+  float gain() const { return state_.gain; }
   float decayFactor() const { return decayFactor_; }
   float threshold() const { return threshold_; }
 
@@ -61,25 +61,29 @@ class AutoLevel {
  private:
   template <int kChannels>
   void run(const float* const* in, float* const* out, std::int32_t frames);
-  // run built for processors with the three-operand encoding (see hasVex).
-  template <int kChannels>
-  HD_VEX_CLONE void runVex(const float* const* in, float* const* out, std::int32_t frames);
+  using Routine = void (*)(AutoLevel&, const float* const*, float* const*, std::int32_t);
 
   std::int32_t channels_;
   float sampleRate_;
   float slowCoef_;
   float fastCoef_;
   LevelDetector detector_;
-  float level_ = kLevelFloor;
-  float heldPeak_ = kLevelFloor;
   float decayFactor_ = 0.9998f;
   float threshold_ = -5.0f;
-  std::int32_t updateCounter_ = 0;
-  float targetGain_ = 1.0f;
-  float gain_ = 1.0f;
+  // What the auto level's loop changes; it works on a copy, and so writes it
+  // back once per block (Pass::store).
+  struct State {
+    LevelDetector::State detector;
+    float level = kLevelFloor;
+    float heldPeak = kLevelFloor;
+    // Decimated steps since the target was last re-aimed.
+    std::int32_t steps = 0;
+    float target = 1.0f;
+    float gain = 1.0f;
+  };
+  State state_;
   DelayLine delay_;
-  // Whether run is taken in its three-operand build; asked once, here.
-  bool vex_ = hasVex();
+  Routine routine_ = nullptr;
 };
 
 }  // namespace dsp

@@ -14,8 +14,9 @@ namespace dsp {
 // of a pass and sends the pass through the delay line into the output, and
 // step works out the gain of one sample and applies it to the output, where
 // an overload pulls the target down. prepare reads the whole pass before it
-// writes the output, so out may be in. The state lives in the object while it
-// works and goes back to the auto level with store.
+// writes the output, so out may be in. The auto level's state is copied in,
+// lives in the object while it works, and goes back to the auto level with
+// store.
 template <int kChannels>
 class AutoLevel::Pass {
  public:
@@ -29,11 +30,7 @@ class AutoLevel::Pass {
         decay_(a.decayFactor_),
         threshold_(a.threshold_),
         detector_(a.detector_),
-        level_(a.level_),
-        heldPeak_(a.heldPeak_),
-        updateCounter_(a.updateCounter_),
-        targetGain_(a.targetGain_),
-        gain_(a.gain_),
+        s_(a.state_),
         w_(a.delay_.writeIndex()) {}
 
   // The detector's input for the pass into powers, terms and weights, and the
@@ -53,69 +50,63 @@ class AutoLevel::Pass {
     // The gain moves slowly while the level is above the target power and
     // almost at once below it; the level changes only on the decimated steps,
     // and so does the choice of the gain's coefficients.
-    const bool slowly = level_ > kTargetPower;
+    const bool slowly = s_.level > kTargetPower;
     coef_ = slowly ? slow_ : fast_;
     coefStep_ = slowly ? slowStep_ : fastStep_;
-    targetTerm_ = coefStep_ * targetGain_;
+    targetTerm_ = coefStep_ * s_.target;
     watch();
   }
 
   // The gain of sample i of the pass, from the detector's input, applied to
   // the output.
   HD_ALWAYS_INLINE void step(const float* powers, const float* terms, const float* weights, std::int32_t i) {
-    if (HD_UNLIKELY(detector_.step(powers[i], terms[i], weights[i], level_))) {
-      if (level_ > heldPeak_)
-        heldPeak_ = level_;
+    if (HD_UNLIKELY(detector_.step(s_.detector, powers[i], terms[i], weights[i], s_.level))) {
+      if (s_.level > s_.heldPeak)
+        s_.heldPeak = s_.level;
       else
-        heldPeak_ = heldPeak_ * decay_;
-      ++updateCounter_;
+        s_.heldPeak = s_.heldPeak * decay_;
+      ++s_.steps;
       // Below the threshold the count stays due, so the next loud step re-aims.
-      if (updateCounter_ >= kReaimSteps && powerToDecibels(level_) > threshold_) {
-        targetGain_ = std::sqrt(kTargetPower / heldPeak_);
-        updateCounter_ = 0;
+      if (s_.steps >= kReaimSteps && powerToDecibels(s_.level) > threshold_) {
+        s_.target = std::sqrt(kTargetPower / s_.heldPeak);
+        s_.steps = 0;
       }
-      const bool slowly = level_ > kTargetPower;
+      const bool slowly = s_.level > kTargetPower;
       coef_ = slowly ? slow_ : fast_;
       coefStep_ = slowly ? slowStep_ : fastStep_;
-      targetTerm_ = coefStep_ * targetGain_;
+      targetTerm_ = coefStep_ * s_.target;
       watch();
     }
     // The target's term changes only with a new level or an overload, so it
     // is formed then and not for every sample; the product is the same.
-    gain_ = targetTerm_ + coef_ * gain_;
+    s_.gain = targetTerm_ + coef_ * s_.gain;
 
     if (!watching_) {
 #pragma GCC unroll 2
       for (std::int32_t ch = 0; ch < channels_; ++ch) {
         float* const o = kChannels > 0 ? part_[ch] : out_[ch] + start_;
-        o[i] = gain_ * o[i];
+        o[i] = s_.gain * o[i];
       }
       return;
     }
 #pragma GCC unroll 2
     for (std::int32_t ch = 0; ch < channels_; ++ch) {
       float* const o = kChannels > 0 ? part_[ch] : out_[ch] + start_;
-      const float v = gain_ * o[i];
+      const float v = s_.gain * o[i];
       o[i] = v;
       if (HD_UNLIKELY(std::fabs(v) > 1.0f)) {
         if (v > 1.0f)
-          targetGain_ = targetGain_ * std::sqrt(kOverloadAim / v);
+          s_.target = s_.target * std::sqrt(kOverloadAim / v);
         else
-          targetGain_ = targetGain_ * std::sqrt(-kOverloadAim / v);
-        targetTerm_ = coefStep_ * targetGain_;
+          s_.target = s_.target * std::sqrt(-kOverloadAim / v);
+        targetTerm_ = coefStep_ * s_.target;
       }
     }
   }
 
   void store() const {
-    AutoLevel& a = a_;
-    a.delay_.advance(w_);
-    detector_.store(a.detector_);
-    a.level_ = level_;
-    a.heldPeak_ = heldPeak_;
-    a.updateCounter_ = updateCounter_;
-    a.targetGain_ = targetGain_;
-    a.gain_ = gain_;
+    a_.delay_.advance(w_);
+    a_.state_ = s_;
   }
 
  private:
@@ -160,8 +151,8 @@ class AutoLevel::Pass {
   // beyond full scale, and the test would never act. A gain or target that is
   // not a number gives false here, and so would every test.
   HD_ALWAYS_INLINE void watch() {
-    const float gain = gain_ > targetGain_ ? gain_ : targetGain_;
-    watching_ = loudest_ * gain > 0.99f;
+    const float gain = s_.gain > s_.target ? s_.gain : s_.target;
+    watching_ = loudest_ * gain > 0.99f ? 1 : 0;
   }
 
   // The detector's input for a pass: the peak powers, and the two terms of the
@@ -203,17 +194,15 @@ class AutoLevel::Pass {
   const float fastStep_;
   const float decay_;
   const float threshold_;
-  LevelDetector::Running detector_;
-  float level_;
-  float heldPeak_;
-  std::int32_t updateCounter_;
-  float targetGain_;
-  float gain_;
+  const LevelDetector detector_;
+  State s_;
   float coef_ = 0.0f;
   float coefStep_ = 0.0f;
   float targetTerm_ = 0.0f;
   float loudest_ = 0.0f;
-  bool watching_ = true;
+  // 1 or 0 rather than a bool: GCC then tests it in its own register, where
+  // it copied the bool's register to test its low byte.
+  std::int32_t watching_ = 1;
   std::int32_t w_;
   float* part_[kChannels > 0 ? kChannels : 1] = {};
   float* const* out_ = nullptr;

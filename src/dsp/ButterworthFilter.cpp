@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dsp/Builds.h"
 #include "dsp/DspMath.h"
 
 #if defined(__SSE2__)
@@ -155,15 +156,22 @@ void ButterworthFilter::reset() {
 
 namespace {
 
-// One biquad section's coefficients and the running history of one channel,
-// as the sample loops keep them in registers.
-struct Biquad {
-  double b0, b1, b2, a1, a2;
+// One biquad section's coefficients and the running history, as the sample
+// loops keep them in registers: V is double for one channel, or a pair of
+// doubles (low lane the first channel) for two side by side.
+template <class V>
+struct BiquadOf {
+  using Value = V;
+  V b0, b1, b2, a1, a2;
 };
 
-struct BiquadState {
-  double x1, x2, y1, y2;
+template <class V>
+struct BiquadStateOf {
+  V x1, x2, y1, y2;
 };
+
+using Biquad = BiquadOf<double>;
+using BiquadState = BiquadStateOf<double>;
 
 Biquad biquadOf(const double* b, const double* a) { return Biquad{b[0], b[1], b[2], a[1], a[2]}; }
 
@@ -178,9 +186,12 @@ void store(BiquadState s, double* xh, double* yh) {
   yh[1] = s.y2;
 }
 
-// y = b0 x + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2], summed in this order.
-inline double step(const Biquad& c, BiquadState& s, double x0) {
-  const double y0 = c.b0 * x0 + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
+// y = b0 x + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2], summed in this
+// order. On a pair the operators are the packed ones, which round every lane
+// exactly as the scalar operations do.
+template <class V>
+inline V step(const BiquadOf<V>& c, BiquadStateOf<V>& s, typename BiquadOf<V>::Value x0) {
+  const V y0 = c.b0 * x0 + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
   s.x2 = s.x1;
   s.x1 = x0;
   s.y2 = s.y1;
@@ -204,15 +215,11 @@ void runBiquadCascade(const Biquad& c1, BiquadState& s1, const Biquad& c2, Biqua
 }
 
 #if defined(__SSE2__)
-// Two channels side by side in one register, low lane the first. Packed double
-// arithmetic rounds every lane exactly as the scalar operations do.
-struct BiquadPair {
-  __m128d b0, b1, b2, a1, a2;
-};
-
-struct BiquadPairState {
-  __m128d x1, x2, y1, y2;
-};
+// Two channels side by side in one register, low lane the first. The lanes
+// are the compiler's own vector of two doubles, which is __m128d without its
+// aliasing attribute, an attribute a template argument would drop.
+using BiquadPair = BiquadOf<__v2df>;
+using BiquadPairState = BiquadStateOf<__v2df>;
 
 BiquadPair pairOf(const Biquad& c) {
   return BiquadPair{_mm_set1_pd(c.b0), _mm_set1_pd(c.b1), _mm_set1_pd(c.b2), _mm_set1_pd(c.a1), _mm_set1_pd(c.a2)};
@@ -231,18 +238,6 @@ void split(const BiquadPairState& p, BiquadState& l, BiquadState& r) {
   _mm_storeu_pd(y2, p.y2);
   l = BiquadState{x1[0], x2[0], y1[0], y2[0]};
   r = BiquadState{x1[1], x2[1], y1[1], y2[1]};
-}
-
-inline __m128d step(const BiquadPair& c, BiquadPairState& s, __m128d x0) {
-  const __m128d y0 = _mm_sub_pd(
-      _mm_sub_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(c.b0, x0), _mm_mul_pd(c.b1, s.x1)), _mm_mul_pd(c.b2, s.x2)),
-                 _mm_mul_pd(c.a1, s.y1)),
-      _mm_mul_pd(c.a2, s.y2));
-  s.x2 = s.x1;
-  s.x1 = x0;
-  s.y2 = s.y1;
-  s.y1 = y0;
-  return y0;
 }
 
 // The samples i of two channels as doubles, and back as 32-bit samples.
@@ -318,18 +313,6 @@ inline void runBiquadPairCascade(const Biquad& c1, BiquadState& s1l, BiquadState
   split(s1, s1l, s1r);
   split(s2, s2l, s2r);
 }
-
-// The same loops for processors with the three-operand encoding.
-HD_VEX_CLONE void runBiquadPairVex(const Biquad& c, BiquadState& sl, BiquadState& sr, const float* inl,
-                                   const float* inr, float* outl, float* outr, int frames) {
-  runBiquadPair(c, sl, sr, inl, inr, outl, outr, frames);
-}
-
-HD_VEX_CLONE void runBiquadPairCascadeVex(const Biquad& c1, BiquadState& s1l, BiquadState& s1r, const Biquad& c2,
-                                          BiquadState& s2l, BiquadState& s2r, const float* inl, const float* inr,
-                                          float* outl, float* outr, int frames) {
-  runBiquadPairCascade(c1, s1l, s1r, c2, s2l, s2r, inl, inr, outl, outr, frames);
-}
 #endif
 
 void runSection4(const double* b, const double* a, double* xh, double* yh, const float* in, float* out,
@@ -392,10 +375,7 @@ void ButterworthFilter::process(const float* const* in, float* const* out, int f
       History& hl = history(ch, k);
       History& hr = history(ch + 1, k);
       BiquadState sl = load(hl.x, hl.y), sr = load(hr.x, hr.y);
-      if (hasVex())
-        runBiquadPairVex(c, sl, sr, source[ch], source[ch + 1], out[ch], out[ch + 1], frames);
-      else
-        runBiquadPair(c, sl, sr, source[ch], source[ch + 1], out[ch], out[ch + 1], frames);
+      chosenBuild<&runBiquadPair>()(c, sl, sr, source[ch], source[ch + 1], out[ch], out[ch + 1], frames);
       store(sl, hl.x, hl.y);
       store(sr, hr.x, hr.y);
     }
@@ -439,10 +419,8 @@ void ButterworthFilter::processCascade(ButterworthFilter& first, ButterworthFilt
     History& h2r = second.history(ch + 1, 0);
     BiquadState s1l = load(h1l.x, h1l.y), s1r = load(h1r.x, h1r.y);
     BiquadState s2l = load(h2l.x, h2l.y), s2r = load(h2r.x, h2r.y);
-    if (hasVex())
-      runBiquadPairCascadeVex(c1, s1l, s1r, c2, s2l, s2r, in[ch], in[ch + 1], out[ch], out[ch + 1], frames);
-    else
-      runBiquadPairCascade(c1, s1l, s1r, c2, s2l, s2r, in[ch], in[ch + 1], out[ch], out[ch + 1], frames);
+    chosenBuild<&runBiquadPairCascade>()(c1, s1l, s1r, c2, s2l, s2r, in[ch], in[ch + 1], out[ch], out[ch + 1],
+                                         frames);
     store(s1l, h1l.x, h1l.y);
     store(s1r, h1r.x, h1r.y);
     store(s2l, h2l.x, h2l.y);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/BlockOps.h"
+#include "dsp/Builds.h"
 #include "dsp/CompressorPass.h"
 
 namespace dsp {
@@ -20,9 +21,9 @@ Compressor::Compressor(std::int32_t channels, float sampleRate, float attackMill
     : channels_(channels),
       sampleRate_(sampleRate),
       attackCoef_(timeCoefficient(attackMilliseconds, sampleRate)),
-      releaseCoef_(timeCoefficient(releaseMilliseconds, sampleRate)),
       unityTarget_(static_cast<float>(std::exp(0.0 * 0.05 * 2.30258509299))) {
-  selectRoutine<true>();
+  state_.release = timeCoefficient(releaseMilliseconds, sampleRate);
+  setAutoRelease(true);
   releaseMemo_.allocate(kFewestOverLevels, kMostOverLevels);
   detector_.configure(sampleRate, decimation, mix);
   setThreshold(-20.0f);
@@ -51,28 +52,14 @@ void Compressor::setAttackTime(float milliseconds) {
 }
 
 void Compressor::setReleaseTime(float milliseconds) {
-  releaseCoef_ = timeCoefficient(milliseconds, sampleRate_);
+  state_.release = timeCoefficient(milliseconds, sampleRate_);
 }
 
 void Compressor::setMakeUp(float decibels) { makeUp_ = decibelsToGain(decibels); }
 
 void Compressor::setAutoRelease(bool on) {
-  if (on)
-    selectRoutine<true>();
-  else
-    selectRoutine<false>();
-}
-
-// Mono and stereo get loops of their own, with the channel loops unrolled.
-template <bool kAutomatic>
-void Compressor::selectRoutine() {
-  automatic_ = kAutomatic;
-  const bool vex = hasVex();
-  switch (channels_) {
-    case 1: routine_ = vex ? &Compressor::runVex<kAutomatic, 1> : &Compressor::run<kAutomatic, 1>; break;
-    case 2: routine_ = vex ? &Compressor::runVex<kAutomatic, 2> : &Compressor::run<kAutomatic, 2>; break;
-    default: routine_ = vex ? &Compressor::runVex<kAutomatic, 0> : &Compressor::run<kAutomatic, 0>; break;
-  }
+  automatic_ = on;
+  routine_ = releaseRoutine<Compressor>(on, channels_);
 }
 
 void Compressor::reset() {
@@ -81,22 +68,22 @@ void Compressor::reset() {
 }
 
 void Compressor::restart() {
-  detector_.reset();
-  gainChange_ = 0.0;
-  gain_ = 1.0f;
-  targetGain_ = 1.0f;
-  holdCounter_ = 0;
-  overCount_ = 0;
+  state_.detector = detector_.start();
+  state_.gainChange = 0.0;
+  state_.gain = 1.0f;
+  state_.target = 1.0f;
+  state_.held = 0;
+  state_.overCount = 0;
 }
 
 float Compressor::currentReleaseTime() const {
-  return releaseTime_(releaseCoef_, sampleRate_);
+  return releaseTime_(state_.release, sampleRate_);
 }
 
 // The logarithm in double, rounded once, as for levels: the float log10 of the
 // C runtimes differs between builds in the last place.
 float Compressor::gainMeterDb() const {
-  return static_cast<float>(20.0 * std::log10(static_cast<double>(std::min(gain_, 1.0f))));
+  return static_cast<float>(20.0 * std::log10(static_cast<double>(std::min(state_.gain, 1.0f))));
 }
 
 // The automatic release coefficient for a count of levels over the threshold.
@@ -124,11 +111,6 @@ void Compressor::run(const float* const* in, float* const* out, std::int32_t fra
     pass.finish(in, out, start, n, gains);
   }
   pass.store();
-}
-
-template <bool kAutomatic, int kChannels>
-HD_VEX_CLONE void Compressor::runVex(const float* const* in, float* const* out, std::int32_t frames) {
-  run<kAutomatic, kChannels>(in, out, frames);
 }
 
 }  // namespace dsp

@@ -47,7 +47,7 @@ class Compressor {
   std::int32_t latency() const { return delay_.latency(); }
   // in and out may be the same blocks.
   void process(const float* const* in, float* const* out, std::int32_t frames) {
-    (this->*routine_)(in, out, frames);
+    routine_(*this, in, out, frames);
   }
 
   // The loop in parts, for callers that run it together with another
@@ -59,22 +59,20 @@ class Compressor {
   float ratio() const { return ratio_; }
   float topReduction() const { return topReduction_; }
   float makeUp() const { return makeUp_; }
-  float level() const { return level_; }
-  double gainChange() const { return gainChange_; }
-  float targetGain() const { return targetGain_; }
-  float gain() const { return gain_; }
-  float releaseCoefficient() const { return releaseCoef_; }
+  float level() const { return state_.level; }
+  double gainChange() const { return state_.gainChange; }
+  float targetGain() const { return state_.target; }
+  float gain() const { return state_.gain; }
+  float releaseCoefficient() const { return state_.release; }
   std::int32_t holdSamples() const { return holdSamples_; }
   bool autoRelease() const { return automatic_; }
 
- private:
+  // The loop over one block, in the builds that releaseRoutine chooses from.
   template <bool kAutomatic, int kChannels>
   void run(const float* const* in, float* const* out, std::int32_t frames);
-  // run built for processors with the three-operand encoding (see hasVex).
-  template <bool kAutomatic, int kChannels>
-  HD_VEX_CLONE void runVex(const float* const* in, float* const* out, std::int32_t frames);
-  template <bool kAutomatic>
-  void selectRoutine();
+  using Routine = void (*)(Compressor&, const float* const*, float* const*, std::int32_t);
+
+ private:
   HD_NOINLINE float automaticRelease(std::int32_t overCount);
 
   std::int32_t channels_;
@@ -83,9 +81,7 @@ class Compressor {
   // The automatic release coefficients by count.
   CountMemo releaseMemo_;
   float attackCoef_;
-  float releaseCoef_;
   LevelDetector detector_;
-  float level_ = kLevelFloor;
   float threshold_ = -20.0f;
   DecibelBounds thresholdBounds_;
   // The target gain of no gain change, exactly as the level's exponential
@@ -95,14 +91,25 @@ class Compressor {
   float topReduction_ = 0.0f;
   RangeMap curve_{RangeMap::kLinear};
   float makeUp_ = 1.0f;
-  double gainChange_ = 0.0;
-  float targetGain_ = 1.0f;
-  float gain_ = 1.0f;
-  DelayLine delay_;
   std::int32_t holdSamples_ = 0;
-  std::int32_t holdCounter_ = 0;
-  std::int32_t overCount_ = 0;
-  void (Compressor::*routine_)(const float* const*, float* const*, std::int32_t);
+  // What the compressor's loop changes; it works on a copy, and so writes it
+  // back once per block (Pass::store).
+  struct State {
+    LevelDetector::State detector;
+    // The release coefficient: the setting, until the automatic release
+    // changes it.
+    float release = 0.0f;
+    float level = kLevelFloor;
+    double gainChange = 0.0;
+    float target = 1.0f;
+    float gain = 1.0f;
+    std::int32_t held = 0;
+    // Levels over the threshold since the last hold, for the automatic release.
+    std::int32_t overCount = 0;
+  };
+  State state_;
+  DelayLine delay_;
+  Routine routine_ = nullptr;
   // Whether the routine in use is an automatic-release one.
   bool automatic_ = true;
 };

@@ -13,8 +13,8 @@ namespace dsp {
 // pass, step works out the gain of one sample from its power, and finish
 // sends the pass through the delay line and the gains. Each part of a pass
 // reads its input before finish writes the output, so out may be in. The
-// state lives in the object while it works and goes back to the compressor
-// with store; its arithmetic, sample by sample, is the compressor's own.
+// compressor's state is copied in, lives in the object while it works, and
+// goes back to the compressor with store; its arithmetic, sample by sample, is the compressor's own.
 template <bool kAutomatic, int kChannels>
 class Compressor::Pass {
  public:
@@ -32,17 +32,11 @@ class Compressor::Pass {
         curveOutLow_(c.curve_.outLow()),
         attack_(c.attackCoef_),
         attackStep_(1.0f - attack_),
-        release_(c.releaseCoef_),
-        releaseStep_(1.0f - release_),
         makeUp_(c.makeUp_),
         holdSamples_(c.holdSamples_),
         detector_(c.detector_),
-        level_(c.level_),
-        gainChange_(c.gainChange_),
-        targetGain_(c.targetGain_),
-        gain_(c.gain_),
-        holdCounter_(c.holdCounter_),
-        overCount_(c.overCount_),
+        s_(c.state_),
+        releaseStep_(1.0f - s_.release),
         w_(c.delay_.writeIndex()) {
     aim();
   }
@@ -53,47 +47,47 @@ class Compressor::Pass {
 
   // The gain of one sample, from its peak power p, into gains[i].
   HD_ALWAYS_INLINE void step(float p, float* gains, std::int32_t i) {
-    if (HD_UNLIKELY(detector_.step(p, level_))) {
-      if (bounds_.certainlyBelow(level_)) {
+    if (HD_UNLIKELY(detector_.step(s_.detector, p, s_.level))) {
+      if (bounds_.certainlyBelow(s_.level)) {
         // Not over the threshold: no gain change, and the target is what the
         // exponential of no change gives.
-        gainChange_ = 0.0;
-        targetGain_ = unityTarget_;
+        s_.gainChange = 0.0;
+        s_.target = unityTarget_;
       } else {
-        const float db = powerToDecibels(level_);
+        const float db = powerToDecibels(s_.level);
         if (db > threshold_) {
-          ++overCount_;
+          ++s_.overCount;
           // Above 0 dB the reduction stays at its 0 dB value. At a threshold of
           // 0 dB the curve's input range is empty, but it is never reached.
-          gainChange_ = db > 0.0f ? static_cast<double>(topReduction_)
+          s_.gainChange = db > 0.0f ? static_cast<double>(topReduction_)
                                   : static_cast<double>((db - curveInLow_) * curveSlope_ + curveOutLow_) -
                                         static_cast<double>(db);
         } else {
-          gainChange_ = 0.0;
+          s_.gainChange = 0.0;
         }
-        targetGain_ = floatExp(gainChange_ * 0.05 * 2.30258509299);
+        s_.target = floatExp(s_.gainChange * 0.05 * 2.30258509299);
       }
       aim();
     }
 
-    if (gain_ > targetGain_) {
-      holdCounter_ = 0;
-      gain_ = attackTerm_ + attack_ * gain_;
-    } else if (holdCounter_ >= holdSamples_) {
-      gain_ = releaseTerm_ + release_ * gain_;
-      if (kAutomatic) overCount_ = 0;
+    if (s_.gain > s_.target) {
+      s_.held = 0;
+      s_.gain = attackTerm_ + attack_ * s_.gain;
+    } else if (s_.held >= holdSamples_) {
+      s_.gain = releaseTerm_ + s_.release * s_.gain;
+      if (kAutomatic) s_.overCount = 0;
     } else {
-      ++holdCounter_;
+      ++s_.held;
       // The hold has just begun, or a level went over the threshold during it:
       // the release time follows how long the signal stayed loud.
-      if (kAutomatic && HD_UNLIKELY(overCount_ > 0)) {
-        release_ = c_.automaticRelease(overCount_);
-        releaseStep_ = 1.0f - release_;
-        releaseTerm_ = releaseStep_ * targetGain_;
-        overCount_ = 0;
+      if (kAutomatic && HD_UNLIKELY(s_.overCount > 0)) {
+        s_.release = c_.automaticRelease(s_.overCount);
+        releaseStep_ = 1.0f - s_.release;
+        releaseTerm_ = releaseStep_ * s_.target;
+        s_.overCount = 0;
       }
     }
-    gains[i] = makeUp_ * gain_;
+    gains[i] = makeUp_ * s_.gain;
   }
 
   HD_ALWAYS_INLINE void finish(const float* const* in, float* const* out, std::int32_t start, std::int32_t n,
@@ -120,16 +114,8 @@ class Compressor::Pass {
   }
 
   void store() const {
-    Compressor& c = c_;
-    c.delay_.advance(w_);
-    detector_.store(c.detector_);
-    c.releaseCoef_ = release_;
-    c.level_ = level_;
-    c.gainChange_ = gainChange_;
-    c.targetGain_ = targetGain_;
-    c.gain_ = gain_;
-    c.holdCounter_ = holdCounter_;
-    c.overCount_ = overCount_;
+    c_.delay_.advance(w_);
+    c_.state_ = s_;
   }
 
  private:
@@ -149,8 +135,8 @@ class Compressor::Pass {
   // or release, so they are formed then and not for every sample; the products
   // are the same.
   HD_ALWAYS_INLINE void aim() {
-    attackTerm_ = attackStep_ * targetGain_;
-    releaseTerm_ = releaseStep_ * targetGain_;
+    attackTerm_ = attackStep_ * s_.target;
+    releaseTerm_ = releaseStep_ * s_.target;
   }
 
   Compressor& c_;
@@ -164,17 +150,11 @@ class Compressor::Pass {
   const float curveOutLow_;
   const float attack_;
   const float attackStep_;
-  float release_;
-  float releaseStep_;
   const float makeUp_;
   const std::int32_t holdSamples_;
-  LevelDetector::Running detector_;
-  float level_;
-  double gainChange_;
-  float targetGain_;
-  float gain_;
-  std::int32_t holdCounter_;
-  std::int32_t overCount_;
+  const LevelDetector detector_;
+  State s_;
+  float releaseStep_;
   std::int32_t w_;
   float attackTerm_ = 0.0f;
   float releaseTerm_ = 0.0f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dsp/BlockOps.h"
+#include "dsp/Builds.h"
 #include "dsp/DspMath.h"
 #include "dsp/GatePass.h"
 
@@ -19,8 +20,8 @@ Gate::Gate(int channels, float sampleRate, float attackMs, float releaseMs, int 
     : channels_(channels),
       sampleRate_(sampleRate),
       attackCoef_(timeCoefficient(attackMs, sampleRate)),
-      releaseCoef_(timeCoefficient(releaseMs, sampleRate)),
       closedGain_(decibelsToGain(kClosedDecibels)) {
+  state_.release = timeCoefficient(releaseMs, sampleRate);
   detector_.configure(sampleRate, decimation, mix);
   delay_.allocate(channels, sampleRate, kLookAheadSeconds);
   autoRelease_ = 1;
@@ -40,7 +41,7 @@ void Gate::setThreshold(float decibels) {
 
 void Gate::setAttackTime(float milliseconds) { attackCoef_ = timeCoefficient(milliseconds, sampleRate_); }
 
-void Gate::setReleaseTime(float milliseconds) { releaseCoef_ = timeCoefficient(milliseconds, sampleRate_); }
+void Gate::setReleaseTime(float milliseconds) { state_.release = timeCoefficient(milliseconds, sampleRate_); }
 
 void Gate::setHoldTime(float milliseconds) {
   holdSamples_ = static_cast<int>(static_cast<double>(milliseconds) * static_cast<double>(sampleRate_) *
@@ -59,15 +60,11 @@ void Gate::setListen(bool on) {
   selectRoutine();
 }
 
-// Mono and stereo get loops of their own, with the channel loops unrolled.
 template <int routine>
 Gate::RoutineFunction Gate::routineFor() const {
-  const bool vex = hasVex();
-  switch (channels_) {
-    case 1: return vex ? &Gate::runVex<routine, 1> : &Gate::run<routine, 1>;
-    case 2: return vex ? &Gate::runVex<routine, 2> : &Gate::run<routine, 2>;
-    default: return vex ? &Gate::runVex<routine, 0> : &Gate::run<routine, 0>;
-  }
+  return forChannels(channels_, [](auto c) -> RoutineFunction {
+    return chosenBuild<&Gate::run<routine, decltype(c)::value>>();
+  });
 }
 
 void Gate::selectRoutine() {
@@ -85,20 +82,20 @@ void Gate::reset() {
 }
 
 void Gate::restart() {
-  gain_ = 1.0f;
-  targetGain_ = 1.0f;
-  detector_.reset();
-  holdCounter_ = 0;
-  fallRate_ = 0.0;
-  previousLevel_ = static_cast<double>(kLevelFloor);
-  state_ = 2.0f;
+  state_.gain = 1.0f;
+  state_.target = 1.0f;
+  state_.detector = detector_.start();
+  state_.held = 0;
+  state_.fall = 0.0;
+  state_.previous = static_cast<double>(kLevelFloor);
+  state_.lamp = 2.0f;
 }
 
-float Gate::currentReleaseTime() const { return releaseTime_(releaseCoef_, sampleRate_); }
+float Gate::currentReleaseTime() const { return releaseTime_(state_.release, sampleRate_); }
 
 void Gate::process(const float* const* audio, float* const* out, const float* const* key, int frames) {
   if (frames <= 0) return;
-  (this->*routine_)(audio, out, key, frames);
+  routine_(*this, audio, out, key, frames);
 }
 
 // The block goes in passes: the key's peak powers of the whole pass first, then
@@ -117,11 +114,6 @@ void Gate::run(const float* const* audio, float* const* out, const float* const*
     pass.finish(audio, out, start, n, gains);
   }
   pass.store();
-}
-
-template <int routine, int kChannels>
-HD_VEX_CLONE void Gate::runVex(const float* const* audio, float* const* out, const float* const* key, int frames) {
-  run<routine, kChannels>(audio, out, key, frames);
 }
 
 }  // namespace dsp

@@ -38,15 +38,15 @@ class Gate {
   // The release time the current release coefficient stands for, in ms.
   float currentReleaseTime() const;
   // 0 closed, 1 moving, 2 open: the value shown as the gate's lamp.
-  float state() const { return state_; }
+  float state() const { return state_.lamp; }
   int latency() const { return delay_.latency(); }
 
   // audio, out and key hold one pointer per channel; out may be the same
   // blocks as audio or key.
   void process(const float* const* audio, float* const* out, const float* const* key, int frames);
 
-  float gain() const { return gain_; }
-  float releaseCoefficient() const { return releaseCoef_; }
+  float gain() const { return state_.gain; }
+  float releaseCoefficient() const { return state_.release; }
   int holdSamples() const { return holdSamples_; }
 
   // What the gain acts on: the audio leaving the look-ahead line (with
@@ -67,13 +67,10 @@ class Gate {
   static constexpr float kShortestRelease = 0.999552f;
   static constexpr float kLongestRelease = 0.999977f;
 
-  using RoutineFunction = void (Gate::*)(const float* const*, float* const*, const float* const*, int);
+  using RoutineFunction = void (*)(Gate&, const float* const*, float* const*, const float* const*, int);
 
   template <int routine, int kChannels>
   void run(const float* const* audio, float* const* out, const float* const* key, int frames);
-  // run built for processors with the three-operand encoding (see hasVex).
-  template <int routine, int kChannels>
-  HD_VEX_CLONE void runVex(const float* const* audio, float* const* out, const float* const* key, int frames);
   template <int routine>
   RoutineFunction routineFor() const;
   void selectRoutine();
@@ -84,18 +81,29 @@ class Gate {
   float threshold_ = 0.0f;
   DecibelBounds thresholdBounds_;
   float attackCoef_;
-  float releaseCoef_;
   float closedGain_;
   LevelDetector detector_;
-  float level_ = kLevelFloor;
-  float targetGain_ = 1.0f;
-  float gain_ = 1.0f;
-  float state_ = 2.0f;
   int autoRelease_ = 1;
-  double previousLevel_ = kLevelFloor;
-  double fallRate_ = 0.0;
   int holdSamples_ = 0;
-  int holdCounter_ = 0;
+  // What the gate's loop changes; it works on a copy, and so writes it back
+  // once per block (Pass::store).
+  struct State {
+    LevelDetector::State detector;
+    // The release coefficient: the setting, until the automatic release
+    // changes it.
+    float release = 0.0f;
+    float level = kLevelFloor;
+    float target = 1.0f;
+    float gain = 1.0f;
+    // The lamp: 0 closed, 1 moving, 2 open.
+    float lamp = 2.0f;
+    // The level of the previous decimated step, and the smoothed fall of the
+    // level per step, for the automatic release.
+    double previous = kLevelFloor;
+    double fall = 0.0;
+    int held = 0;
+  };
+  State state_;
   DelayLine delay_;
   int predict_ = 1;
   int listen_ = 0;

@@ -12,8 +12,8 @@ namespace dsp {
 // one sample from its power, and finish sends the audio of the pass through
 // the delay line and the gains as the routine has it. Each part of a pass reads
 // the key and the audio before finish writes the output, so out may be the
-// key's or the audio's blocks. The state lives in the object while it works
-// and goes back to the gate with store.
+// key's or the audio's blocks. The gate's state is copied in, lives in the
+// object while it works, and goes back to the gate with store.
 template <int routine, int kChannels>
 class Gate::Pass {
  public:
@@ -26,17 +26,10 @@ class Gate::Pass {
         autoRelease_(g.autoRelease_ != 0),
         attack_(g.attackCoef_),
         attackStep_(1.0f - attack_),
-        release_(g.releaseCoef_),
-        releaseStep_(1.0f - release_),
         holdSamples_(g.holdSamples_),
         detector_(g.detector_),
-        level_(g.level_),
-        target_(g.targetGain_),
-        gain_(g.gain_),
-        state_(g.state_),
-        previous_(g.previousLevel_),
-        fall_(g.fallRate_),
-        held_(g.holdCounter_),
+        s_(g.state_),
+        releaseStep_(1.0f - s_.release),
         w_(g.delay_.writeIndex()) {
     aim();
   }
@@ -47,51 +40,43 @@ class Gate::Pass {
 
   // The gain of one sample, from the key's peak power p, into gains[i].
   HD_ALWAYS_INLINE void step(float p, float* gains, int i) {
-    if (HD_UNLIKELY(detector_.step(p, level_))) {
+    if (HD_UNLIKELY(detector_.step(s_.detector, p, s_.level))) {
       // The state lamp as the last moving step left it, before the target changes.
       settleState();
+      const float target = s_.target;
+      const float release = s_.release;
       if (autoRelease_) {
         // fall is the smoothed drop of the level per decimated step; a faster
         // drop gives a shorter release.
-        fall_ = (previous_ - static_cast<double>(level_)) * 0.0008 + fall_ * 0.9992;
-        if (fall_ > 0.0) {
-          const double x = 1.0 - 700.0 * fall_;
+        s_.fall = (s_.previous - static_cast<double>(s_.level)) * 0.0008 + s_.fall * 0.9992;
+        if (s_.fall > 0.0) {
+          const double x = 1.0 - 700.0 * s_.fall;
           if (x < static_cast<double>(kShortestRelease))
-            release_ = kShortestRelease;
+            s_.release = kShortestRelease;
           else if (x > static_cast<double>(kLongestRelease))
-            release_ = kLongestRelease;
+            s_.release = kLongestRelease;
           else
-            release_ = static_cast<float>(x);
-          releaseStep_ = 1.0f - release_;
+            s_.release = static_cast<float>(x);
+          releaseStep_ = 1.0f - s_.release;
         }
-        previous_ = static_cast<double>(level_);
+        s_.previous = static_cast<double>(s_.level);
       }
       // The level in dB only decides between open and closed; far from the
       // threshold the answer is certain without it.
       bool open;
-      if (bounds_.certainlyAbove(level_))
+      if (bounds_.certainlyAbove(s_.level))
         open = true;
-      else if (bounds_.certainlyBelow(level_))
+      else if (bounds_.certainlyBelow(s_.level))
         open = false;
       else
-        open = powerToDecibels(level_) >= threshold_;
-      target_ = open ? 1.0f : closedGain_;
+        open = powerToDecibels(s_.level) >= threshold_;
+      s_.target = open ? 1.0f : closedGain_;
       aim();
+      if (s_.target != target || s_.release != release) settled_ = false;
     }
 
-    if (gain_ > target_) {
-      if (held_ < holdSamples_) {
-        ++held_;
-      } else {
-        gain_ = releaseTerm_ + release_ * gain_;
-        lastMove_ = kReleased;
-      }
-    } else {
-      held_ = 0;
-      gain_ = attackTerm_ + attack_ * gain_;
-      lastMove_ = kAttacked;
-    }
-    gains[i] = gain_;
+    if (HD_UNLIKELY(!settled_)) move();
+    gains[i] = s_.gain;
   }
 
   HD_ALWAYS_INLINE void finish(const float* const* audio, float* const* out, int start, int n, const float* gains) {
@@ -114,17 +99,8 @@ class Gate::Pass {
 
   void store() {
     settleState();
-    Gate& g = g_;
-    g.delay_.advance(w_);
-    detector_.store(g.detector_);
-    g.releaseCoef_ = release_;
-    g.level_ = level_;
-    g.targetGain_ = target_;
-    g.gain_ = gain_;
-    g.state_ = state_;
-    g.previousLevel_ = previous_;
-    g.fallRate_ = fall_;
-    g.holdCounter_ = held_;
+    g_.delay_.advance(w_);
+    g_.state_ = s_;
   }
 
  private:
@@ -140,17 +116,41 @@ class Gate::Pass {
   // then (and at the end of the pass) from the kind of the last move alone.
   HD_ALWAYS_INLINE void settleState() {
     if (lastMove_ == kReleased)
-      state_ = gain_ - target_ > kClosedLimit ? 1.0f : 0.0f;
+      s_.lamp = s_.gain - s_.target > kClosedLimit ? 1.0f : 0.0f;
     else if (lastMove_ == kAttacked)
-      state_ = gain_ - target_ >= kOpenLimit ? 2.0f : 1.0f;
+      s_.lamp = s_.gain - s_.target >= kOpenLimit ? 2.0f : 1.0f;
     lastMove_ = kHeld;
+  }
+
+  // One step of the gain towards the target. A step that leaves the gain as it
+  // was is a fixed point: until the target or the release changes, every
+  // later step would take the same branch to the same gain, with the hold
+  // count and the kind of move as they are, so those steps are left out. (The
+  // lamp is the same too: settleState, which then finds no move since the
+  // last one, had worked it out from this gain and target.) An open gate's
+  // gain of 1 is such a point, as (1 - a) + a is exactly 1.
+  HD_ALWAYS_INLINE void move() {
+    const float before = s_.gain;
+    if (s_.gain > s_.target) {
+      if (s_.held < holdSamples_) {
+        ++s_.held;
+        return;
+      }
+      s_.gain = releaseTerm_ + s_.release * s_.gain;
+      lastMove_ = kReleased;
+    } else {
+      s_.held = 0;
+      s_.gain = attackTerm_ + attack_ * s_.gain;
+      lastMove_ = kAttacked;
+    }
+    settled_ = s_.gain == before;
   }
 
   // The target's terms of the two smoothing steps change only with a new level,
   // so they are formed then and not for every sample; the products are the same.
   HD_ALWAYS_INLINE void aim() {
-    attackTerm_ = attackStep_ * target_;
-    releaseTerm_ = releaseStep_ * target_;
+    attackTerm_ = attackStep_ * s_.target;
+    releaseTerm_ = releaseStep_ * s_.target;
   }
 
   Gate& g_;
@@ -161,21 +161,15 @@ class Gate::Pass {
   const bool autoRelease_;
   const float attack_;
   const float attackStep_;
-  float release_;
-  float releaseStep_;
   const int holdSamples_;
-  LevelDetector::Running detector_;
-  float level_;
-  float target_;
-  float gain_;
-  float state_;
-  double previous_;
-  double fall_;
-  int held_;
+  const LevelDetector detector_;
+  State s_;
+  float releaseStep_;
   int w_;
   float attackTerm_ = 0.0f;
   float releaseTerm_ = 0.0f;
   Move lastMove_ = kHeld;
+  bool settled_ = false;
 };
 
 }  // namespace dsp

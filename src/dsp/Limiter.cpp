@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/BlockOps.h"
+#include "dsp/Builds.h"
 #include "dsp/DspMath.h"
 #include "dsp/LimiterPass.h"
 
@@ -23,9 +24,9 @@ constexpr double kAutoMillisecondsPerCount = 0.2;
 Limiter::Limiter(std::int32_t channels, float sampleRate, float releaseMilliseconds)
     : channels_(channels),
       sampleRate_(sampleRate),
-      releaseCoef_(timeCoefficient(releaseMilliseconds, sampleRate)),
       unityTarget_(std::exp(static_cast<double>(0.0f) * 0.05 * 2.30258509299)) {
-  selectRoutine<true>();
+  state_.release = timeCoefficient(releaseMilliseconds, sampleRate);
+  setAutoRelease(true);
   releaseMemo_.allocate(kAutoCountMin, kAutoCountMax);
   delay_.allocate(channels, sampleRate, kLookAheadSeconds);
   holdSamples_ = delay_.length();
@@ -47,26 +48,12 @@ void Limiter::setThreshold(float decibels) {
 }
 
 void Limiter::setReleaseTime(float milliseconds) {
-  releaseCoef_ = timeCoefficient(milliseconds, sampleRate_);
+  state_.release = timeCoefficient(milliseconds, sampleRate_);
 }
 
 void Limiter::setAutoRelease(bool on) {
-  if (on)
-    selectRoutine<true>();
-  else
-    selectRoutine<false>();
-}
-
-// Mono and stereo get loops of their own, with the channel loops unrolled.
-template <bool kAutomatic>
-void Limiter::selectRoutine() {
-  automatic_ = kAutomatic;
-  const bool vex = hasVex();
-  switch (channels_) {
-    case 1: routine_ = vex ? &Limiter::runVex<kAutomatic, 1> : &Limiter::run<kAutomatic, 1>; break;
-    case 2: routine_ = vex ? &Limiter::runVex<kAutomatic, 2> : &Limiter::run<kAutomatic, 2>; break;
-    default: routine_ = vex ? &Limiter::runVex<kAutomatic, 0> : &Limiter::run<kAutomatic, 0>; break;
-  }
+  automatic_ = on;
+  routine_ = releaseRoutine<Limiter>(on, channels_);
 }
 
 void Limiter::reset() {
@@ -75,23 +62,23 @@ void Limiter::reset() {
 }
 
 void Limiter::restart() {
-  peakHold_ = kLevelFloor;
-  counter_ = 0.0f;
-  gain_ = 1.0;
-  targetGain_ = 1.0;
-  rampStart_ = 1.0;
-  holdCounter_ = 0;
-  active_ = 0;
-  autoCount_ = 0;
+  state_.peakHold = kLevelFloor;
+  state_.counter = 0;
+  state_.gain = 1.0;
+  state_.target = 1.0;
+  state_.rampStart = 1.0;
+  state_.held = 0;
+  state_.active = 0;
+  state_.autoCount = 0;
 }
 
 float Limiter::currentReleaseTime() const {
-  return releaseTime_(releaseCoef_, sampleRate_);
+  return releaseTime_(state_.release, sampleRate_);
 }
 
 std::int32_t Limiter::takeActiveFlag() {
-  const std::int32_t a = active_;
-  active_ = 0;
+  const std::int32_t a = state_.active;
+  state_.active = 0;
   return a;
 }
 
@@ -122,11 +109,6 @@ void Limiter::run(const float* const* in, float* const* out, std::int32_t frames
     pass.finish(in, out, start, n, gains);
   }
   pass.store();
-}
-
-template <bool kAutomatic, int kChannels>
-HD_VEX_CLONE void Limiter::runVex(const float* const* in, float* const* out, std::int32_t frames) {
-  run<kAutomatic, kChannels>(in, out, frames);
 }
 
 }  // namespace dsp

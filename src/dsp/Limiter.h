@@ -40,7 +40,7 @@ class Limiter {
   std::int32_t latency() const { return delay_.latency(); }
   // in and out may be the same blocks.
   void process(const float* const* in, float* const* out, std::int32_t frames) {
-    (this->*routine_)(in, out, frames);
+    routine_(*this, in, out, frames);
   }
 
   // The loop in parts, for callers that run it together with another
@@ -50,19 +50,17 @@ class Limiter {
 
   float threshold() const { return threshold_; }
   float ceiling() const { return ceiling_; }
-  double gain() const { return gain_; }
-  double targetGain() const { return targetGain_; }
+  double gain() const { return state_.gain; }
+  double targetGain() const { return state_.target; }
   bool autoRelease() const { return automatic_; }
-  float releaseCoefficient() const { return releaseCoef_; }
+  float releaseCoefficient() const { return state_.release; }
 
- private:
+  // The loop over one block, in the builds that releaseRoutine chooses from.
   template <bool kAutomatic, int kChannels>
   void run(const float* const* in, float* const* out, std::int32_t frames);
-  // run built for processors with the three-operand encoding (see hasVex).
-  template <bool kAutomatic, int kChannels>
-  HD_VEX_CLONE void runVex(const float* const* in, float* const* out, std::int32_t frames);
-  template <bool kAutomatic>
-  void selectRoutine();
+  using Routine = void (*)(Limiter&, const float* const*, float* const*, std::int32_t);
+
+ private:
   HD_NOINLINE float automaticRelease(std::int32_t autoCount);
 
   std::int32_t channels_;
@@ -70,25 +68,38 @@ class Limiter {
   CoefficientTime releaseTime_;
   // The automatic release coefficients by count.
   CountMemo releaseMemo_;
-  float releaseCoef_;
   // The target gain of no change, exactly as the peak's exponential gives it,
   // for peaks certainly below the threshold.
   double unityTarget_;
-  float peakHold_ = 0.0f;
-  float counter_ = 0.0f;
-  double targetGain_ = 1.0;
-  double gain_ = 1.0;
-  double rampStart_ = 1.0;
   double rampStep_ = 0.0;
   float threshold_ = 0.0f;
   DecibelBounds thresholdBounds_;
   float ceiling_ = 1.0f;
-  DelayLine delay_;
   std::int32_t holdSamples_ = 0;
-  std::int32_t holdCounter_ = 0;
-  std::int32_t active_ = 0;
-  std::int32_t autoCount_ = 0;
-  void (Limiter::*routine_)(const float* const*, float* const*, std::int32_t);
+  // What the limiter's loop changes; it works on a copy, and so writes it back
+  // once per block (Pass::store).
+  struct State {
+    // The release coefficient: the setting, until the automatic release
+    // changes it.
+    float release = 0.0f;
+    // The largest peak power of the hold window, and the samples since it
+    // began (whole numbers, counting as a float would: they stop growing at
+    // 2^24).
+    float peakHold = 0.0f;
+    std::int32_t counter = 0;
+    double target = 1.0;
+    double gain = 1.0;
+    // Where the gain's current ramp began.
+    double rampStart = 1.0;
+    std::int32_t held = 0;
+    // Whether a peak above the threshold arrived since the meter last asked.
+    std::int32_t active = 0;
+    // Samples of wanted limiting since the last hold, for the automatic release.
+    std::int32_t autoCount = 0;
+  };
+  State state_;
+  DelayLine delay_;
+  Routine routine_ = nullptr;
   // Whether the routine in use is an automatic-release one.
   bool automatic_ = true;
 };

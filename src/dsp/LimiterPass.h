@@ -12,8 +12,9 @@ namespace dsp {
 // prepare takes the peak powers of a pass, step works out the gain of one
 // sample from its power, and finish sends the pass through the delay line, the
 // gains and the ceiling's clip. Each part of a pass reads its input before
-// finish writes the output, so out may be in. The state lives in the object
-// while it works and goes back to the limiter with store.
+// finish writes the output, so out may be in. The limiter's state is copied
+// in, lives in the object while it works, and goes back to the limiter with
+// store.
 template <bool kAutomatic, int kChannels>
 class Limiter::Pass {
  public:
@@ -28,20 +29,12 @@ class Limiter::Pass {
         rareCount_(std::min(length_, kFloatCountLimit)),
         holdSamples_(l.holdSamples_),
         rampStep_(l.rampStep_),
-        releaseCoef_(l.releaseCoef_),
-        releaseRest_(1.0f - releaseCoef_),
+        s_(l.state_),
+        releaseRest_(1.0f - s_.release),
         // The release mixes in double precision; the widened coefficients are
         // exact.
-        releaseWeight_(static_cast<double>(releaseCoef_)),
+        releaseWeight_(static_cast<double>(s_.release)),
         releaseRestWeight_(static_cast<double>(releaseRest_)),
-        peakHold_(l.peakHold_),
-        counter_(static_cast<std::int32_t>(l.counter_)),
-        targetGain_(l.targetGain_),
-        gain_(l.gain_),
-        rampStart_(l.rampStart_),
-        holdCounter_(l.holdCounter_),
-        active_(l.active_),
-        autoCount_(l.autoCount_),
         w_(l.delay_.writeIndex()) {
     aimed();
   }
@@ -52,60 +45,60 @@ class Limiter::Pass {
 
   // The gain of one sample, from its peak power p, into gains[i].
   HD_ALWAYS_INLINE void step(float p, double* gains, std::int32_t i) {
-    if (HD_UNLIKELY(p > peakHold_)) {
-      peakHold_ = p;
+    if (HD_UNLIKELY(p > s_.peakHold)) {
+      s_.peakHold = p;
       if (bounds_.certainlyBelow(p)) {
         // Not over the threshold: no change, and the target is what the
         // exponential of no change gives.
-        targetGain_ = unityTarget_;
+        s_.target = unityTarget_;
       } else {
         const float db = powerToDecibels(p);
         float change = 0.0f;
         if (db > threshold_) {
-          active_ = 1;
+          s_.active = 1;
           change = threshold_ - db;
         }
-        targetGain_ = std::exp(static_cast<double>(change) * 0.05 * 2.30258509299);
+        s_.target = std::exp(static_cast<double>(change) * 0.05 * 2.30258509299);
       }
       aimed();
-      counter_ = 1;
-    } else if (HD_UNLIKELY(counter_ >= rareCount_)) {
+      s_.counter = 1;
+    } else if (HD_UNLIKELY(s_.counter >= rareCount_)) {
       // A new hold window begins, unless the gain is in the middle of its hold.
-      if (counter_ >= length_ && (holdCounter_ >= holdSamples_ || holdCounter_ == 0)) {
-        counter_ = 0;
-        peakHold_ = kLevelFloor;
+      if (s_.counter >= length_ && (s_.held >= holdSamples_ || s_.held == 0)) {
+        s_.counter = 0;
+        s_.peakHold = kLevelFloor;
       }
-      counter_ += counter_ < kFloatCountLimit ? 1 : 0;
+      s_.counter += s_.counter < kFloatCountLimit ? 1 : 0;
     } else {
-      ++counter_;
+      ++s_.counter;
     }
 
     if (moving_) {
-      if (gain_ > targetGain_) {
-        gain_ -= (rampStart_ - targetGain_) * rampStep_;
-        if (gain_ < targetGain_) gain_ = targetGain_;
-        holdCounter_ = 0;
-      } else if (holdCounter_ >= holdSamples_) {
-        gain_ = releaseWeight_ * gain_ + releaseRestWeight_ * targetGain_;
-        rampStart_ = gain_;
-        if constexpr (kAutomatic) autoCount_ = 0;
+      if (s_.gain > s_.target) {
+        s_.gain -= (s_.rampStart - s_.target) * rampStep_;
+        if (s_.gain < s_.target) s_.gain = s_.target;
+        s_.held = 0;
+      } else if (s_.held >= holdSamples_) {
+        s_.gain = releaseWeight_ * s_.gain + releaseRestWeight_ * s_.target;
+        s_.rampStart = s_.gain;
+        if constexpr (kAutomatic) s_.autoCount = 0;
       } else {
-        ++holdCounter_;
+        ++s_.held;
         // The automatic release time is fixed at the first sample of each hold.
         if constexpr (kAutomatic) {
-          if (autoCount_ > 0) {
-            releaseCoef_ = l_.automaticRelease(autoCount_);
-            releaseRest_ = 1.0f - releaseCoef_;
-            releaseWeight_ = static_cast<double>(releaseCoef_);
+          if (s_.autoCount > 0) {
+            s_.release = l_.automaticRelease(s_.autoCount);
+            releaseRest_ = 1.0f - s_.release;
+            releaseWeight_ = static_cast<double>(s_.release);
             releaseRestWeight_ = static_cast<double>(releaseRest_);
-            autoCount_ = 0;
+            s_.autoCount = 0;
           }
         }
       }
-      moving_ = std::fabs(gain_ - targetGain_) > kGainTolerance;
+      moving_ = std::fabs(s_.gain - s_.target) > kGainTolerance ? 1 : 0;
     }
-    if constexpr (kAutomatic) autoCount_ += below_;
-    gains[i] = gain_;
+    if constexpr (kAutomatic) s_.autoCount += below_;
+    gains[i] = s_.gain;
   }
 
   HD_ALWAYS_INLINE void finish(const float* const* in, float* const* out, std::int32_t start, std::int32_t n,
@@ -117,17 +110,8 @@ class Limiter::Pass {
   }
 
   void store() const {
-    Limiter& l = l_;
-    l.delay_.advance(w_);
-    l.releaseCoef_ = releaseCoef_;
-    l.peakHold_ = peakHold_;
-    l.counter_ = static_cast<float>(counter_);
-    l.targetGain_ = targetGain_;
-    l.gain_ = gain_;
-    l.rampStart_ = rampStart_;
-    l.holdCounter_ = holdCounter_;
-    l.active_ = active_;
-    l.autoCount_ = autoCount_;
+    l_.delay_.advance(w_);
+    l_.state_ = s_;
   }
 
  private:
@@ -136,15 +120,14 @@ class Limiter::Pass {
   // ("|gain - target| > tolerance", false for a value that is not a number),
   // and whether the target counts towards the automatic release (below 1).
   HD_ALWAYS_INLINE void aimed() {
-    moving_ = std::fabs(gain_ - targetGain_) > kGainTolerance;
-    below_ = targetGain_ < 1.0 ? 1 : 0;
+    moving_ = std::fabs(s_.gain - s_.target) > kGainTolerance ? 1 : 0;
+    below_ = s_.target < 1.0 ? 1 : 0;
   }
 
   // Below this distance the gain counts as arrived at its target.
   static constexpr double kGainTolerance = 1e-11;
-  // The counter holds whole numbers, so it runs as an integer here: up to 2^24
-  // a float adds 1 exactly, and from there on it no longer grows, which the
-  // integer copies.
+  // The window's counter stops growing where a float's would (up to 2^24 a
+  // float adds 1 exactly, and from there on it no longer grows).
   static constexpr std::int32_t kFloatCountLimit = 1 << 24;
 
   Limiter& l_;
@@ -159,20 +142,13 @@ class Limiter::Pass {
   const std::int32_t rareCount_;
   const std::int32_t holdSamples_;
   const double rampStep_;
-  float releaseCoef_;
+  State s_;
   float releaseRest_;
   double releaseWeight_;
   double releaseRestWeight_;
-  float peakHold_;
-  std::int32_t counter_;
-  double targetGain_;
-  double gain_;
-  double rampStart_;
-  std::int32_t holdCounter_;
-  std::int32_t active_;
-  std::int32_t autoCount_;
   std::int32_t w_;
-  bool moving_ = false;
+  // 1 or 0 rather than a bool, as the auto level's watching_.
+  std::int32_t moving_ = 0;
   std::int32_t below_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "dsp/AutoLevelPass.h"
+#include "dsp/Builds.h"
 #include "dsp/CompressorPass.h"
 #include "dsp/GatePass.h"
 #include "dsp/LimiterPass.h"
@@ -20,164 +21,159 @@ namespace {
 // set-up; 64 is the quickest of 32, 64 and 128.
 constexpr std::int32_t kPartFrames = 64;
 
-template <int kChannels>
-struct Part {
-  Part(float* const* audio, std::int32_t start) {
-    for (int c = 0; c < kChannels; ++c) at[c] = audio[c] + start;
+// The two stages of a pair over one block: the first alone on the first part,
+// then the first on each part and the second on the one before, in one loop
+// where both have steps left, and the second alone on the last part. A side
+// is its stage's pass with its pointers and scratch: prepare(start, n) takes
+// what the steps of a part need, step(i) is sample i of the part, and
+// finish(start, n) writes the part's output; the second side's prepare reads
+// what the first side's finish wrote. Only the last part may be shorter.
+template <class First, class Second>
+HD_ALWAYS_INLINE void runStaggered(First& first, Second& second, std::int32_t frames) {
+  std::int32_t n = std::min(kPartFrames, frames);
+  first.prepare(0, n);
+  for (std::int32_t i = 0; i < n; ++i) first.step(i);
+  first.finish(0, n);
+
+  std::int32_t previous = 0;
+  std::int32_t previousFrames = n;
+  for (std::int32_t start = kPartFrames; start < frames; start += kPartFrames) {
+    n = std::min(kPartFrames, frames - start);
+    first.prepare(start, n);
+    second.prepare(previous, previousFrames);
+    std::int32_t i = 0;
+    for (; i < n; ++i) {
+      first.step(i);
+      second.step(i);
+    }
+    for (; i < previousFrames; ++i) second.step(i);
+    first.finish(start, n);
+    second.finish(previous, previousFrames);
+    previous = start;
+    previousFrames = n;
   }
-  float* at[kChannels];
-};
+
+  second.prepare(previous, previousFrames);
+  for (std::int32_t i = 0; i < previousFrames; ++i) second.step(i);
+  second.finish(previous, previousFrames);
+
+  first.pass.store();
+  second.pass.store();
+}
 
 // The compressor's outputs go through the clipper's curve on their way out of
 // its delay line, when there is a clipper: Clip is SoftClipper::Curve then,
 // and NoClip otherwise.
 struct NoClip {};
 
-template <class Clip>
-struct Clipping {
-  static Clip make(SoftClipper* clipper) { return Clip(*clipper); }
+template <class Pass, class Clip>
+struct CompressorSide {
+  Pass pass;
+  float* const* audio;
+  Clip clip;
+  float* powers;
+  float* gains;
+  HD_ALWAYS_INLINE void prepare(std::int32_t start, std::int32_t n) { pass.prepare(audio, start, n, powers); }
+  HD_ALWAYS_INLINE void step(std::int32_t i) { pass.step(powers[i], gains, i); }
+  HD_ALWAYS_INLINE void finish(std::int32_t start, std::int32_t n) {
+    if constexpr (std::is_same_v<Clip, NoClip>)
+      pass.finish(audio, audio, start, n, gains);
+    else
+      pass.finish(audio, audio, start, n, gains, clip);
+  }
 };
 
-template <>
-struct Clipping<NoClip> {
-  static NoClip make(SoftClipper*) { return NoClip{}; }
+template <class Pass>
+struct LimiterSide {
+  Pass pass;
+  float* const* audio;
+  float* powers;
+  double* gains;
+  HD_ALWAYS_INLINE void prepare(std::int32_t start, std::int32_t n) { pass.prepare(audio, start, n, powers); }
+  HD_ALWAYS_INLINE void step(std::int32_t i) { pass.step(powers[i], gains, i); }
+  HD_ALWAYS_INLINE void finish(std::int32_t start, std::int32_t n) { pass.finish(audio, audio, start, n, gains); }
+};
+
+template <class Pass>
+struct GateSide {
+  Pass pass;
+  const float* const* audio;
+  float* const* out;
+  const float* const* key;
+  float* powers;
+  float* gains;
+  HD_ALWAYS_INLINE void prepare(std::int32_t start, std::int32_t n) { pass.prepare(key, start, n, powers); }
+  HD_ALWAYS_INLINE void step(std::int32_t i) { pass.step(powers[i], gains, i); }
+  HD_ALWAYS_INLINE void finish(std::int32_t start, std::int32_t n) { pass.finish(audio, out, start, n, gains); }
+};
+
+// The auto level's pass writes its output in its steps: there is nothing left
+// to finish.
+template <class Pass>
+struct AutoLevelSide {
+  Pass pass;
+  float* const* out;
+  float* powers;
+  float* terms;
+  float* weights;
+  HD_ALWAYS_INLINE void prepare(std::int32_t start, std::int32_t n) {
+    pass.prepare(out, out, start, n, powers, terms, weights);
+  }
+  HD_ALWAYS_INLINE void step(std::int32_t i) { pass.step(powers, terms, weights, i); }
+  HD_ALWAYS_INLINE void finish(std::int32_t, std::int32_t) {}
 };
 
 template <bool kCompressorAutomatic, bool kLimiterAutomatic, int kChannels, class Clip>
 HD_ALWAYS_INLINE void runCompressClipLimitWith(Compressor& compressor, SoftClipper* clipper, Limiter& limiter,
-                                               float* const* audio, std::int32_t frames) {
-  Compressor::Pass<kCompressorAutomatic, kChannels> c(compressor);
-  Limiter::Pass<kLimiterAutomatic, kChannels> l(limiter);
+                                               float* const* audio, std::int32_t frames, Clip clip) {
   float compressorPowers[kPartFrames];
   float compressorGains[kPartFrames];
   float limiterPowers[kPartFrames];
   double limiterGains[kPartFrames];
-  Clip clip = Clipping<Clip>::make(clipper);
-  const auto finishCompressor = [&](std::int32_t start, std::int32_t n) {
-    if constexpr (std::is_same_v<Clip, NoClip>)
-      c.finish(audio, audio, start, n, compressorGains);
-    else
-      c.finish(audio, audio, start, n, compressorGains, clip);
-  };
-
-  // The first part: the compressor alone.
-  std::int32_t n = std::min(kPartFrames, frames);
-  c.prepare(audio, 0, n, compressorPowers);
-  for (std::int32_t i = 0; i < n; ++i) c.step(compressorPowers[i], compressorGains, i);
-  finishCompressor(0, n);
-
-  // Then the compressor on each part and the limiter on the one before; only
-  // the last part may be shorter.
-  std::int32_t previous = 0;
-  std::int32_t previousFrames = n;
-  for (std::int32_t start = kPartFrames; start < frames; start += kPartFrames) {
-    n = std::min(kPartFrames, frames - start);
-    c.prepare(audio, start, n, compressorPowers);
-    l.prepare(audio, previous, previousFrames, limiterPowers);
-    std::int32_t i = 0;
-    for (; i < n; ++i) {
-      c.step(compressorPowers[i], compressorGains, i);
-      l.step(limiterPowers[i], limiterGains, i);
-    }
-    for (; i < previousFrames; ++i) l.step(limiterPowers[i], limiterGains, i);
-    finishCompressor(start, n);
-    l.finish(audio, audio, previous, previousFrames, limiterGains);
-    previous = start;
-    previousFrames = n;
-  }
-
-  // The last part: the limiter alone.
-  l.prepare(audio, previous, previousFrames, limiterPowers);
-  for (std::int32_t i = 0; i < previousFrames; ++i) l.step(limiterPowers[i], limiterGains, i);
-  l.finish(audio, audio, previous, previousFrames, limiterGains);
-
-  c.store();
-  l.store();
+  CompressorSide<Compressor::Pass<kCompressorAutomatic, kChannels>, Clip> c{
+      Compressor::Pass<kCompressorAutomatic, kChannels>(compressor), audio, clip, compressorPowers, compressorGains};
+  LimiterSide<Limiter::Pass<kLimiterAutomatic, kChannels>> l{Limiter::Pass<kLimiterAutomatic, kChannels>(limiter),
+                                                             audio, limiterPowers, limiterGains};
+  runStaggered(c, l, frames);
   // The clipper's meter takes the block's peak at once: the largest
   // magnitude of the block is the largest of its parts'.
-  if constexpr (!std::is_same_v<Clip, NoClip>) clip.notePeak(*clipper);
+  if constexpr (!std::is_same_v<Clip, NoClip>) c.clip.notePeak(*clipper);
 }
 
 template <bool kCompressorAutomatic, bool kLimiterAutomatic, int kChannels>
 void runCompressClipLimit(Compressor& compressor, SoftClipper* clipper, Limiter& limiter, float* const* audio,
                           std::int32_t frames) {
   if (clipper != nullptr)
-    runCompressClipLimitWith<kCompressorAutomatic, kLimiterAutomatic, kChannels, SoftClipper::Curve>(
-        compressor, clipper, limiter, audio, frames);
+    runCompressClipLimitWith<kCompressorAutomatic, kLimiterAutomatic, kChannels>(compressor, clipper, limiter, audio,
+                                                                                 frames, SoftClipper::Curve(*clipper));
   else
-    runCompressClipLimitWith<kCompressorAutomatic, kLimiterAutomatic, kChannels, NoClip>(compressor, clipper, limiter,
-                                                                                          audio, frames);
-}
-
-template <bool kCompressorAutomatic, bool kLimiterAutomatic, int kChannels>
-HD_VEX_CLONE void runCompressClipLimitVex(Compressor& compressor, SoftClipper* clipper, Limiter& limiter,
-                                          float* const* audio, std::int32_t frames) {
-  runCompressClipLimit<kCompressorAutomatic, kLimiterAutomatic, kChannels>(compressor, clipper, limiter, audio, frames);
+    runCompressClipLimitWith<kCompressorAutomatic, kLimiterAutomatic, kChannels>(compressor, clipper, limiter, audio,
+                                                                                 frames, NoClip{});
 }
 
 using Routine = void (*)(Compressor&, SoftClipper*, Limiter&, float* const*, std::int32_t);
 
-template <bool kCompressorAutomatic, bool kLimiterAutomatic, int kChannels>
-Routine routine() {
-  return hasVex() ? &runCompressClipLimitVex<kCompressorAutomatic, kLimiterAutomatic, kChannels>
-                  : &runCompressClipLimit<kCompressorAutomatic, kLimiterAutomatic, kChannels>;
-}
-
 template <int kChannels>
 Routine routineFor(bool compressorAutomatic, bool limiterAutomatic) {
   if (compressorAutomatic)
-    return limiterAutomatic ? routine<true, true, kChannels>() : routine<true, false, kChannels>();
-  return limiterAutomatic ? routine<false, true, kChannels>() : routine<false, false, kChannels>();
+    return limiterAutomatic ? chosenBuild<&runCompressClipLimit<true, true, kChannels>>()
+                            : chosenBuild<&runCompressClipLimit<true, false, kChannels>>();
+  return limiterAutomatic ? chosenBuild<&runCompressClipLimit<false, true, kChannels>>()
+                          : chosenBuild<&runCompressClipLimit<false, false, kChannels>>();
 }
 
 template <int routine, int kChannels>
 void runGateLevel(Gate& gate, AutoLevel& level, const float* const* audio, float* const* out, const float* const* key,
                   std::int32_t frames) {
-  Gate::Pass<routine, kChannels> g(gate);
-  AutoLevel::Pass<kChannels> a(level);
   float gatePowers[kPartFrames];
   float gateGains[kPartFrames];
   float powers[kPartFrames];
   float terms[kPartFrames];
   float weights[kPartFrames];
-
-  // The first part: the gate alone.
-  std::int32_t n = std::min(kPartFrames, frames);
-  g.prepare(key, 0, n, gatePowers);
-  for (std::int32_t i = 0; i < n; ++i) g.step(gatePowers[i], gateGains, i);
-  g.finish(audio, out, 0, n, gateGains);
-
-  // Then the gate on each part and the auto level on the one before; only the
-  // last part may be shorter.
-  std::int32_t previous = 0;
-  std::int32_t previousFrames = n;
-  for (std::int32_t start = kPartFrames; start < frames; start += kPartFrames) {
-    n = std::min(kPartFrames, frames - start);
-    g.prepare(key, start, n, gatePowers);
-    a.prepare(out, out, previous, previousFrames, powers, terms, weights);
-    std::int32_t i = 0;
-    for (; i < n; ++i) {
-      g.step(gatePowers[i], gateGains, i);
-      a.step(powers, terms, weights, i);
-    }
-    for (; i < previousFrames; ++i) a.step(powers, terms, weights, i);
-    g.finish(audio, out, start, n, gateGains);
-    previous = start;
-    previousFrames = n;
-  }
-
-  // The last part: the auto level alone.
-  a.prepare(out, out, previous, previousFrames, powers, terms, weights);
-  for (std::int32_t i = 0; i < previousFrames; ++i) a.step(powers, terms, weights, i);
-
-  g.store();
-  a.store();
-}
-
-template <int routine, int kChannels>
-HD_VEX_CLONE void runGateLevelVex(Gate& gate, AutoLevel& level, const float* const* audio, float* const* out,
-                                  const float* const* key, std::int32_t frames) {
-  runGateLevel<routine, kChannels>(gate, level, audio, out, key, frames);
+  GateSide<Gate::Pass<routine, kChannels>> g{Gate::Pass<routine, kChannels>(gate), audio, out, key, gatePowers,
+                                             gateGains};
+  AutoLevelSide<AutoLevel::Pass<kChannels>> a{AutoLevel::Pass<kChannels>(level), out, powers, terms, weights};
+  runStaggered(g, a, frames);
 }
 
 using GateLevelRoutine = void (*)(Gate&, AutoLevel&, const float* const*, float* const*, const float* const*,
@@ -185,14 +181,10 @@ using GateLevelRoutine = void (*)(Gate&, AutoLevel&, const float* const*, float*
 
 template <int kChannels>
 GateLevelRoutine gateLevelRoutineFor(Gate::Routine routine) {
-  const bool vex = hasVex();
   switch (routine) {
-    case Gate::kLookAhead:
-      return vex ? &runGateLevelVex<Gate::kLookAhead, kChannels> : &runGateLevel<Gate::kLookAhead, kChannels>;
-    case Gate::kPlain:
-      return vex ? &runGateLevelVex<Gate::kPlain, kChannels> : &runGateLevel<Gate::kPlain, kChannels>;
-    default:
-      return vex ? &runGateLevelVex<Gate::kListen, kChannels> : &runGateLevel<Gate::kListen, kChannels>;
+    case Gate::kLookAhead: return chosenBuild<&runGateLevel<Gate::kLookAhead, kChannels>>();
+    case Gate::kPlain: return chosenBuild<&runGateLevel<Gate::kPlain, kChannels>>();
+    default: return chosenBuild<&runGateLevel<Gate::kListen, kChannels>>();
   }
 }
 

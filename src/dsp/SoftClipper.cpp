@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dsp/Builds.h"
 #include "dsp/DspMath.h"
 #include "dsp/SoftClipperCurve.h"
 
@@ -75,12 +76,6 @@ inline void shapeBlocks(const float* const* in, float* const* out, std::int32_t 
   smallest = mn;
 }
 
-HD_VEX_CLONE void shapeBlocksVex(const float* const* in, float* const* out, std::int32_t channels,
-                                 std::int32_t frames, float scaleLow, float slope, float outLow, float& mx,
-                                 float& mn) {
-  shapeBlocks(in, out, channels, frames, scaleLow, slope, outLow, mx, mn);
-}
-
 }  // namespace
 
 void SoftClipper::process(const float* const* in, float* const* out, std::int32_t frames) {
@@ -90,10 +85,7 @@ void SoftClipper::process(const float* const* in, float* const* out, std::int32_
   const float slope = inputScale_.slope();
   const float outLow = inputScale_.outLow();
   float mx, mn;
-  if (hasVex())
-    shapeBlocksVex(in, out, channels_, frames, scaleLow, slope, outLow, mx, mn);
-  else
-    shapeBlocks(in, out, channels_, frames, scaleLow, slope, outLow, mx, mn);
+  chosenBuild<&shapeBlocks>()(in, out, channels_, frames, scaleLow, slope, outLow, mx, mn);
 
   notePeak(mx, mn);
 }

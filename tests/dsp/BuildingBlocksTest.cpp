@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dsp/BlockOps.h"
 #include "dsp/DelayLine.h"
 #include "dsp/DspMath.h"
 #include "dsp/LevelDetector.h"
@@ -42,25 +43,27 @@ TEST(DelayLine, ImpulseComesOutAfterLengthMinusOne) {
 }
 
 TEST(LevelDetector, FirstLevelOnSampleNPlusOneThenEveryN) {
-  dsp::LevelDetector d;
-  d.configure(44100.0f, 10, 0.8f);
-  d.reset();
-  float x = 0.0f;
-  const float* channels[] = {&x};
-  std::vector<int> produced;
-  float level = 0.0f;
-  for (int sample = 1; sample <= 2001; ++sample) {
-    const float p = dsp::LevelDetector::peakPower(channels, 1, 0);
-    d.smooth(p);
-    d.holdPeak(p);
-    if (d.decimate(level)) produced.push_back(sample);
+  const float x[1] = {0.0f};
+  const float* channels[] = {x};
+  float p = 0.0f;
+  dsp::peakPowers(channels, 1, 0, 1, &p);
+  // The stages' decimations (10, 30), the shortest, and none at all (a level
+  // with every sample).
+  for (int n : {10, 30, 1, 0}) {
+    dsp::LevelDetector d;
+    d.configure(44100.0f, n, 0.8f);
+    dsp::LevelDetector::State state = d.start();
+    std::vector<int> produced;
+    float level = 0.0f;
+    for (int sample = 1; sample <= 2000; ++sample)
+      if (d.step(state, p, level)) produced.push_back(sample);
+    const int every = n > 0 ? n : 1;
+    ASSERT_EQ(produced.size(), static_cast<std::size_t>((2000 - (n + 1)) / every + 1)) << n;
+    for (std::size_t k = 0; k < produced.size(); ++k)
+      ASSERT_EQ(produced[k], n + 1 + static_cast<int>(k) * every) << n << " level " << k;
+    // Digital silence settles at 0.2 * 1e-6 + 0.8 * 1e-12, never zero.
+    EXPECT_NEAR(level, 2.0e-7f, 1e-9f) << n;
   }
-  ASSERT_EQ(produced.size(), 200u);
-  EXPECT_EQ(produced[0], 11);
-  EXPECT_EQ(produced[1], 21);
-  EXPECT_EQ(produced[2], 31);
-  // Digital silence settles at 0.2 * 1e-6 + 0.8 * 1e-12, never zero.
-  EXPECT_NEAR(level, 2.0e-7f, 1e-9f);
 }
 
 TEST(SlewLimiter, RiseAndFall) {

@@ -337,7 +337,8 @@ TEST(Gate, StereoSharesTheLouderChannelsGain) {
   }
 }
 
-// Block boundaries, in-place use and reset leave no trace in the result.
+// Block boundaries, in-place use and reset leave no trace in the result, nor
+// in the gain and the lamp.
 TEST(Gate, BlockSplitInPlaceAndReset) {
   const int n = 9000;
   std::vector<float> key = noise(n, 5, 0.1f);
@@ -372,6 +373,9 @@ TEST(Gate, BlockSplitInPlaceAndReset) {
       float* op = out + pos;
       g.process(&ap, &op, &kp, frames);
       pos += frames;
+      // The gain and the lamp where each block ends, as one sample at a time.
+      ASSERT_EQ(g.gain(), reference.gain[pos - 1]) << pos;
+      ASSERT_EQ(g.state(), reference.state[pos - 1]) << pos;
     }
     for (int i = 0; i < n; ++i) ASSERT_EQ(out[i], reference.out[i]) << i;
     EXPECT_EQ(g.state(), reference.state.back());

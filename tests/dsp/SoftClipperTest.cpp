@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dsp/DspMath.h"
 #include "dsp/SoftClipper.h"
 
 namespace {
@@ -94,21 +95,27 @@ TEST(SoftClipper, BlockLoopHasTheBitsOfTheOneSampleCurve) {
                           0x807FFFFFu})
     inputs.push_back(fromBits(b));
 
-  dsp::SoftClipper clipper(1);
-  std::vector<float> block = inputs;
-  float* channel[] = {block.data()};
-  clipper.process(channel, channel, static_cast<std::int32_t>(block.size()));
-  // A sample that is not a number comes out as it went in. (The one-sample
-  // curve answers it too, but a 32-bit build's return through the x87 stack
-  // quiets a signalling one.)
-  int wrong = 0;
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const float expected = std::isnan(inputs[i]) ? inputs[i] : clipper.shapeSample(inputs[i]);
-    if (bits(block[i]) != bits(expected) && ++wrong <= 10)
-      ADD_FAILURE() << std::hex << "input bits " << bits(inputs[i]) << ": " << bits(block[i]) << " against "
-                    << bits(expected);
+  // Both builds of the block loop: the plain one, and the three-operand one
+  // where the processor has it.
+  for (bool vex : {false, true}) {
+    dsp::vexAllowed() = vex;
+    dsp::SoftClipper clipper(1);
+    std::vector<float> block = inputs;
+    float* channel[] = {block.data()};
+    clipper.process(channel, channel, static_cast<std::int32_t>(block.size()));
+    // A sample that is not a number comes out as it went in. (The one-sample
+    // curve answers it too, but a 32-bit build's return through the x87 stack
+    // quiets a signalling one.)
+    int wrong = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const float expected = std::isnan(inputs[i]) ? inputs[i] : clipper.shapeSample(inputs[i]);
+      if (bits(block[i]) != bits(expected) && ++wrong <= 10)
+        ADD_FAILURE() << std::hex << (vex ? "three-operand" : "plain") << " build, input bits " << bits(inputs[i])
+                      << ": " << bits(block[i]) << " against " << bits(expected);
+    }
+    EXPECT_EQ(wrong, 0) << (vex ? "three-operand" : "plain");
   }
-  EXPECT_EQ(wrong, 0);
+  dsp::vexAllowed() = true;
 }
 
 TEST(SoftClipper, ShapesEveryChannelInPlaceAndAddsNoDelay) {
