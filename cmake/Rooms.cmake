@@ -5,13 +5,11 @@
 # it may not use, naming the file, the line and the arrow.
 set(HD_ROOMS platform dsp shell gui editor model binding lv2 lv2ui)
 
-# Arrows that go the wrong way today, allowed here and nowhere else: the
+# The arrow that goes the wrong way today, allowed here and nowhere else: the
 # toolkit's editor bases (gui/ToolkitEditor.h, and what derives from it) still
-# build on the host interface's editor core, and the editor's fields take
-# their number texts from it.
+# build on the host interface's editor core.
 set(HD_ROOM_ALLOWED_ARROWS
-  gui>shell
-  editor>shell)
+  gui>shell)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(HD_CHECK_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/check_includes.py)

@@ -12,7 +12,7 @@
 #include "model/ProcessingChain.h"
 #include "model/ProcessingStream.h"
 #include "model/ProgramBank.h"
-#include "shell/NumberText.h"
+#include "model/NumberText.h"
 #include "shell/Opcodes.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "gui/ValueReadout.h"
-#include "shell/NumberText.h"
+#include "model/NumberText.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "editor/DisplayFilters.h"
-#include "shell/NumberText.h"
+#include "model/NumberText.h"
 
 namespace {
 

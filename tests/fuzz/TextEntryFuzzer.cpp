@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "FuzzInstance.h"
-#include "shell/NumberText.h"
+#include "model/NumberText.h"
 
 namespace {
 

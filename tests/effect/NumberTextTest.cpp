@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "shell/NumberText.h"
+#include "model/NumberText.h"
 
 namespace {
 

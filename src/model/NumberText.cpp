@@ -1,4 +1,4 @@
-#include "shell/NumberText.h"
+#include "model/NumberText.h"
 
 #include <charconv>
 #include <cstring>
