@@ -8,6 +8,24 @@
 
 namespace dsp {
 
+// The block goes in passes: the detector's input for the whole pass first,
+// then the delay line into the output, then gain and overload sample by
+// sample. Each input sample is read before any output is written, so out may
+// be the same blocks as in.
+template <int kChannels>
+void AutoLevel::run(const float* const* in, float* const* out, std::int32_t frames) {
+  Pass<kChannels> pass(*this);
+  float powers[kPassFrames];
+  float terms[kPassFrames];
+  float weights[kPassFrames];
+  for (std::int32_t start = 0; start < frames; start += kPassFrames) {
+    const std::int32_t n = std::min(kPassFrames, frames - start);
+    pass.prepare(in, out, start, n, powers, terms, weights);
+    for (std::int32_t i = 0; i < n; ++i) pass.step(powers, terms, weights, i);
+  }
+  pass.store();
+}
+
 AutoLevel::AutoLevel(std::int32_t channels, float sampleRate, float slowMilliseconds,
                      float fastMilliseconds, std::int32_t decimation, float mix)
     : channels_(channels),
@@ -38,24 +56,6 @@ void AutoLevel::restart() {
 
 void AutoLevel::process(const float* const* in, float* const* out, std::int32_t frames) {
   routine_(*this, in, out, frames);
-}
-
-// The block goes in passes: the detector's input for the whole pass first,
-// then the delay line into the output, then gain and overload sample by
-// sample. Each input sample is read before any output is written, so out may
-// be the same blocks as in.
-template <int kChannels>
-void AutoLevel::run(const float* const* in, float* const* out, std::int32_t frames) {
-  Pass<kChannels> pass(*this);
-  float powers[kPassFrames];
-  float terms[kPassFrames];
-  float weights[kPassFrames];
-  for (std::int32_t start = 0; start < frames; start += kPassFrames) {
-    const std::int32_t n = std::min(kPassFrames, frames - start);
-    pass.prepare(in, out, start, n, powers, terms, weights);
-    for (std::int32_t i = 0; i < n; ++i) pass.step(powers, terms, weights, i);
-  }
-  pass.store();
 }
 
 }  // namespace dsp
