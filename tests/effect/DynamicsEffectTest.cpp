@@ -342,7 +342,9 @@ TEST(DynamicsEffect, EveryWriterLandsInsideTheRange) {
          effect.setParameter(id, high ? 1e30f : -1e30f);
          ASSERT_FALSE(effect.log.empty());
          EXPECT_EQ(effect.log.back().index, id);
-         if (id < kHostParameterCount) EXPECT_EQ(effect.log.back().value, high ? 1.0f : 0.0f) << id;
+         if (id < kHostParameterCount) {
+           EXPECT_EQ(effect.log.back().value, high ? 1.0f : 0.0f) << id;
+         }
        }},
       {"text", [&](std::int32_t id, bool high) {
          char text[16];
