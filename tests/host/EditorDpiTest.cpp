@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "ProductEditor.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/HostWindow.h"
 #include "shell/EffectDescriptor.h"
@@ -44,14 +45,9 @@ class EditorDpiTest : public ::testing::Test {
     // As hosts of today do: they see the screen's real DPI and draw at it.
     SetProcessDPIAware();
     gSizesAsked.clear();
-    std::string error;
-    library_ = platform::openLibrary(HD_PRODUCT_PLUGIN, error);
-    ASSERT_NE(library_, nullptr) << error;
-    using Entry = EffectDescriptor*(XFP_CALL*)(HostCallback);
-    auto entry = reinterpret_cast<Entry>(platform::findSymbol(library_, "main"));
-    ASSERT_NE(entry, nullptr);
-    effect_ = entry(hostCallback);
+    effect_ = product_editor::open(library_, hostCallback);
     ASSERT_NE(effect_, nullptr);
+    std::string error;
     window_ = platform::openHostWindow("editor dpi", 420, 418, error);
     ASSERT_NE(window_, nullptr) << error;
   }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "ProductEditor.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/HostWindow.h"
 #include "shell/EffectDescriptor.h"
@@ -82,7 +83,7 @@ XfpWord XFP_CALL hostCallback(EffectDescriptor*, std::int32_t opcode, std::int32
   }
 }
 
-using Picture = std::vector<std::uint32_t>;
+using product_editor::Picture;
 
 class EditorInputTest : public ::testing::Test {
  protected:
@@ -97,14 +98,9 @@ class EditorInputTest : public ::testing::Test {
     gChanges.clear();
     gEdits.clear();
     gHandSteps.clear();
-    std::string error;
-    library_ = platform::openLibrary(HD_PRODUCT_PLUGIN, error);
-    ASSERT_NE(library_, nullptr) << error;
-    using Entry = EffectDescriptor*(XFP_CALL*)(HostCallback);
-    auto entry = reinterpret_cast<Entry>(platform::findSymbol(library_, "main"));
-    ASSERT_NE(entry, nullptr);
-    effect_ = entry(hostCallback);
+    effect_ = product_editor::open(library_, hostCallback);
     ASSERT_NE(effect_, nullptr);
+    std::string error;
     dispatch(kOpSetSampleRate, 0, 0, nullptr, 44100.0f);
     dispatch(kOpSetBlockSize, 0, 512);
     dispatch(kOpSetActive, 0, 1);
@@ -174,16 +170,7 @@ class EditorInputTest : public ::testing::Test {
   bool pointerTo(int x, int y) { return platform::sendPointerTo(window_, device(x), device(y)); }
 
   static void expectSame(const Picture& expected, const Picture& actual, const char* what) {
-    ASSERT_EQ(actual.size(), expected.size()) << what;
-    int wrong = 0;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        const std::size_t i = std::size_t(y * kWidth + x);
-        if (expected[i] != actual[i] && ++wrong <= 5)
-          ADD_FAILURE() << what << ": pixel " << x << "," << y << std::hex << " is " << actual[i] << ", not "
-                        << expected[i];
-      }
-    EXPECT_EQ(wrong, 0) << what;
+    product_editor::expectSame(expected, actual, kWidth, kHeight, what);
   }
 
   // A click whose button is up again before the editor sees the press.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ProductEditor.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/HostWindow.h"
 #include "shell/EffectDescriptor.h"
@@ -26,7 +27,7 @@ XfpWord XFP_CALL hostCallback(EffectDescriptor*, std::int32_t opcode, std::int32
   return opcode == kHostVersion ? 2200 : 0;
 }
 
-using Picture = std::vector<std::uint32_t>;
+using product_editor::Picture;
 
 class EditorRepaintTest : public ::testing::Test {
  protected:
@@ -35,14 +36,9 @@ class EditorRepaintTest : public ::testing::Test {
   explicit EditorRepaintTest(int factor = 1) : factor_(factor), width_(kWidth * factor), height_(kHeight * factor) {}
 
   void SetUp() override {
-    std::string error;
-    library_ = platform::openLibrary(HD_PRODUCT_PLUGIN, error);
-    ASSERT_NE(library_, nullptr) << error;
-    using Entry = EffectDescriptor*(XFP_CALL*)(HostCallback);
-    auto entry = reinterpret_cast<Entry>(platform::findSymbol(library_, "main"));
-    ASSERT_NE(entry, nullptr);
-    effect_ = entry(hostCallback);
+    effect_ = product_editor::open(library_, hostCallback);
     ASSERT_NE(effect_, nullptr);
+    std::string error;
     if (factor_ != 1) {
       ASSERT_EQ(effect_->dispatch(effect_, kOpReserved50, kEditorScaleRequest, 0, nullptr, float(factor_)), 1);
     }
@@ -71,16 +67,7 @@ class EditorRepaintTest : public ::testing::Test {
   }
 
   void expectSame(const Picture& expected, const Picture& actual, const std::string& what) const {
-    ASSERT_EQ(actual.size(), expected.size()) << what;
-    int wrong = 0;
-    for (int y = 0; y < height_; ++y)
-      for (int x = 0; x < width_; ++x) {
-        const std::size_t i = std::size_t(y * width_ + x);
-        if (expected[i] != actual[i] && ++wrong <= 5)
-          ADD_FAILURE() << what << ": pixel " << x << "," << y << std::hex << " is " << actual[i] << ", not "
-                        << expected[i];
-      }
-    EXPECT_EQ(wrong, 0) << what;
+    product_editor::expectSame(expected, actual, width_, height_, what);
   }
 
   // The host's first request is the whole editor, short by its last column and
