@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "EffectHost.h"
+#include "../gui/EffectHost.h"
 #include "binding/EditorBase.h"
 #include "gui/ToolkitWindow.h"
 #include "shell/EffectBase.h"
@@ -81,13 +81,18 @@ TEST(EditorBase, TextsThatDoNotFitAreIgnored) {
   EXPECT_STREQ(editor->text(2), "three");
 }
 
-TEST(EditorBase, ParameterChangesAskForAnUpdateAtTheNextIdle) {
+TEST(EditorBase, ParameterChangesAndOpeningAskForAnUpdateAtTheNextIdle) {
   PlainEffect effect;
   auto* editor = new CountingEditor(&effect);
   editor->setParameter(0, 1.0f);
   editor->idle();
   editor->idle();
   EXPECT_EQ(editor->updates, 1);
+  int parent = 0;
+  EXPECT_EQ(editor->open(&parent), 0);
+  EXPECT_EQ(editor->systemWindow(), &parent);
+  editor->idle();
+  EXPECT_EQ(editor->updates, 2);
 }
 
 #if !defined(_WIN32)
