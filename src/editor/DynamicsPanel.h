@@ -52,6 +52,9 @@ class DynamicsPanel : public ToolkitWindow, public ControlListener {
   void idle() override;
   void setParameter(std::int32_t index, float value) override;
   float defaultValueForTag(ControlBase* control) override;
+  // Besides the window's operations: a data parameter a program load brings
+  // (nothing to show), the meters' delay in idle ticks, and the power turned
+  // on (the switch shows it only while a stage is on) or off.
   void parameterDataChanged(std::int32_t id, const void* data, std::int32_t size, std::int32_t offset);
   void setMeterDelay(float ticks);
   std::int32_t switchPowerOn();
