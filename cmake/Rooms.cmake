@@ -5,11 +5,9 @@
 # it may not use, naming the file, the line and the arrow.
 set(HD_ROOMS platform dsp shell gui editor model binding lv2 lv2ui)
 
-# The arrow that goes the wrong way today, allowed here and nowhere else: the
-# toolkit's editor bases (gui/ToolkitEditor.h, and what derives from it) still
-# build on the host interface's editor core.
-set(HD_ROOM_ALLOWED_ARROWS
-  gui>shell)
+# Arrows that go the wrong way and are allowed for a while, here and nowhere
+# else, as "room>used" (none today).
+set(HD_ROOM_ALLOWED_ARROWS)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(HD_CHECK_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/check_includes.py)

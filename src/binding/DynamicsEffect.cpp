@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "binding/EffectEditorHost.h"
-#include "editor/DynamicsEditor.h"
+#include "binding/DynamicsEditor.h"
 #include "model/DynamicsParameterTable.h"
 #include "model/HostSettings.h"
 #include "model/ParameterFollowUps.h"
@@ -81,8 +81,7 @@ DynamicsEditorHost* DynamicsEffect::editorHost() {
 }
 
 bool DynamicsEffect::createEditor() {
-  // The editor is handed to the effect, its one owner, through its host as it
-  // is made.
+  // The editor hands itself to the effect, its one owner, as it is made.
   new DynamicsEditor(this, editorHost());
   return true;
 }

@@ -1,11 +1,7 @@
 #include "binding/EffectEditorHost.h"
 
 #include "binding/DynamicsEffect.h"
-#include "editor/DynamicsEditor.h"
 #include "model/DynamicsParameterTable.h"
-
-// The effect owns the editor from here on and tells the host it has one.
-void EffectEditorHost::adopt(ToolkitEditor& editor) { effect_.registerEditor(&editor); }
 
 float EffectEditorHost::normalised(std::int32_t id) const { return effect_.parameters()->peekNormalised(id); }
 float EffectEditorHost::value(std::int32_t id) const { return effect_.parameters()->peekValue(id); }

@@ -12,7 +12,6 @@ class EffectEditorHost : public DynamicsEditorHost {
  public:
   explicit EffectEditorHost(DynamicsEffect& effect) : effect_(effect) {}
 
-  void adopt(ToolkitEditor& editor) override;
   float normalised(std::int32_t id) const override;
   float value(std::int32_t id) const override;
   void performEdit(std::int32_t id, float normalised) override;

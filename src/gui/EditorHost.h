@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-class ToolkitEditor;
-
 // What an editor of the toolkit asks of whatever it edits: the one way from
 // the toolkit and the editors to the values, the host and the processing. Each
 // binding implements it over its own side (an effect behind the host
@@ -14,9 +12,6 @@ class ToolkitEditor;
 class EditorHost {
  public:
   virtual ~EditorHost() = default;
-
-  // The editor was made for this host; the host may take it over.
-  virtual void adopt(ToolkitEditor& editor) = 0;
 
   // A parameter's value, normalised and in its own units.
   virtual float normalised(std::int32_t id) const = 0;

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "editor/DynamicsEditor.h"
+#include "editor/DynamicsPanel.h"
 #include "gui/RootFrame.h"
 #include "lv2/PortLayout.h"
 #include "platform/x11/X11Windows.h"
@@ -114,7 +114,7 @@ bool DynamicsUi::open(void* parent, const LV2UI_Port_Map& ports, LV2UI_Widget* w
       inUsePortOf_[port.parameter] = ports.port_index(ports.handle, port.symbol);
   }
   DynamicsEditorHost* host = this;
-  editor_ = std::make_unique<DynamicsEditor>(nullptr, host);
+  editor_ = std::make_unique<DynamicsPanel>(host);
   // Every setting passes once through the editor, in id order, as a program
   // load passes it in the other binding: the editor keeps what it needs of
   // them. The values are the host's defaults, so nothing is written.
@@ -220,9 +220,6 @@ void DynamicsUi::request(std::int32_t id, float normalised, bool grabbing) {
     editor_->setParameter(kParamOnOff, ports_.peekNormalised(kParamOnOff));
   if (editor_) editor_->setParameter(id, normalised);
 }
-
-// The editor belongs to this host, not to the host's instance.
-void DynamicsUi::adopt(ToolkitEditor&) {}
 
 float DynamicsUi::normalised(std::int32_t id) const { return ports_.peekNormalised(id); }
 float DynamicsUi::value(std::int32_t id) const { return ports_.peekValue(id); }

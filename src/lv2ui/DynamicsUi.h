@@ -9,7 +9,7 @@
 #include "editor/DynamicsEditorHost.h"
 #include "model/DynamicsParameterTable.h"
 
-class DynamicsEditor;
+class DynamicsPanel;
 
 // The LV2 editor: the dynamics editor embedded in the LV2 host's X window, as
 // its host over the plug-in's ports, so that it works in every host and needs
@@ -53,7 +53,6 @@ class DynamicsUi : private DynamicsEditorHost {
   void automaticModeOff(std::int32_t id);
 
   // The editor's host.
-  void adopt(ToolkitEditor& editor) override;
   float normalised(std::int32_t id) const override;
   float value(std::int32_t id) const override;
   void performEdit(std::int32_t id, float normalised) override;
@@ -86,5 +85,5 @@ class DynamicsUi : private DynamicsEditorHost {
   std::vector<std::int32_t> grabbed_;
   bool open_ = false;
   // Last, so that it goes first: it points at this host.
-  std::unique_ptr<DynamicsEditor> editor_;
+  std::unique_ptr<DynamicsPanel> editor_;
 };

@@ -3,7 +3,8 @@
 #include <thread>
 
 #include "StoreEditorHost.h"
-#include "editor/DynamicsEditor.h"
+#include "binding/DynamicsEditor.h"
+#include "editor/DynamicsPanel.h"
 #include "editor/ValueDelayLine.h"
 #include "binding/DynamicsEffect.h"
 #include "model/DynamicsParameterTable.h"
@@ -25,7 +26,7 @@ TEST(ValueDelayLine, GivesBackWhatWasPushedLengthPushesEarlier) {
 TEST(DynamicsEditor, MeterDelayLengths) {
   DynamicsParameterTable store;
   StoreEditorHost host(store);
-  DynamicsEditor editor(nullptr, &host);
+  DynamicsPanel editor(&host);
   EXPECT_EQ(editor.gateStateDelay().length(), 5);
   const struct {
     float ticks;
@@ -44,7 +45,7 @@ TEST(DynamicsEditor, MeterDelayLengths) {
 TEST(DynamicsEditor, AMeterDelayFromAnotherThreadWaitsForTheIdle) {
   DynamicsParameterTable store;
   StoreEditorHost host(store);
-  DynamicsEditor editor(nullptr, &host);
+  DynamicsPanel editor(&host);
   const ValueDelayLine* before = &editor.gateStateDelay();
   std::thread([&editor] { editor.setMeterDelay(7.0f); }).join();
   EXPECT_EQ(editor.meterDelayTicks(), 7.0f);
@@ -57,7 +58,7 @@ TEST(DynamicsEditor, AMeterDelayFromAnotherThreadWaitsForTheIdle) {
 TEST(DynamicsEditor, DefaultValuesByTag) {
   DynamicsParameterTable store;
   StoreEditorHost host(store);
-  DynamicsEditor editor(nullptr, &host);
+  DynamicsPanel editor(&host);
   const struct {
     int tag;
     float value;
@@ -67,7 +68,7 @@ TEST(DynamicsEditor, DefaultValuesByTag) {
                {40, 0.0f},          {41, 1.0f},        {13, 0.0f}, {16, 0.0f},       {17, 0.0f},
                {0, 0.0f},           {99, 0.0f}};
   for (const auto& c : cases) EXPECT_FLOAT_EQ(editor.defaultValueOfTag(c.tag), c.value) << "tag " << c.tag;
-  DynamicsEditor without(nullptr, nullptr);
+  DynamicsPanel without(nullptr);
   EXPECT_EQ(without.defaultValueOfTag(7), 0.0f);
 }
 
@@ -84,7 +85,7 @@ TEST(DynamicsEditor, IdleHandsTheMetersBackToTheAudioSide) {
 TEST(DynamicsEditor, KeepsTheCompressorCurve) {
   DynamicsParameterTable store;
   StoreEditorHost host(store);
-  DynamicsEditor editor(nullptr, &host);
+  DynamicsPanel editor(&host);
   store.setValue(kParamCThresh, -30.0f);
   store.setValue(kParamCRatio, 4.0f);
   editor.setParameter(kParamCThresh, store.peekNormalised(kParamCThresh));

@@ -9,7 +9,7 @@
 #include "../gui/Surface.h"
 #include "EditorWindowFixture.h"
 #include "editor/BitmapSet.h"
-#include "editor/DynamicsEditor.h"
+#include "binding/DynamicsEditor.h"
 #include "editor/StateLampRow.h"
 #include "binding/DynamicsEffect.h"
 #include "model/DynamicsParameterTable.h"
@@ -81,7 +81,7 @@ class DynamicsEditorWindowTest : public EditorWindowFixture {
 
 TEST_F(DynamicsEditorWindowTest, ReportsItsSizeOnlyOnceOpenedAndSharesTheBackgroundWhileAnyIsOpen) {
   EditorRect* rect = nullptr;
-  editor->queryRect(&rect);
+  effect->dispatch(kOpEditorGetRect, 0, 0, &rect, 0.0f);
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(rect->top | rect->left | rect->bottom | rect->right, 0);
 
@@ -96,25 +96,25 @@ TEST_F(DynamicsEditorWindowTest, ReportsItsSizeOnlyOnceOpenedAndSharesTheBackgro
   EXPECT_EQ(editor->bitmaps()->get(1031)->height(), 0);
   EXPECT_EQ(editor->bitmaps()->get(1001), nullptr);
   EXPECT_EQ(editor->bitmaps()->get(1032), nullptr);
-  ImageResource* background = DynamicsEditor::sharedBackground();
+  ImageResource* background = DynamicsPanel::sharedBackground();
   ASSERT_NE(background, nullptr);
   EXPECT_EQ(editor->frame()->backdrop(), background);
 
   DynamicsEffect other(recordingHost);
   other.initialise();
-  auto* second = static_cast<DynamicsEditor*>(other.editor());
+  DynamicsPanel* second = &static_cast<DynamicsEditor*>(other.editor())->panel();
   ASSERT_EQ(second->open(host_), 1);
-  EXPECT_EQ(DynamicsEditor::sharedBackground(), background);
+  EXPECT_EQ(DynamicsPanel::sharedBackground(), background);
   editor->close();
   EXPECT_EQ(editor->frame(), nullptr);
   EXPECT_EQ(editor->bitmaps(), nullptr);
-  EXPECT_EQ(DynamicsEditor::sharedBackground(), background);
+  EXPECT_EQ(DynamicsPanel::sharedBackground(), background);
   second->close();
-  EXPECT_EQ(DynamicsEditor::sharedBackground(), nullptr);
+  EXPECT_EQ(DynamicsPanel::sharedBackground(), nullptr);
 
   // Open again: everything is built anew.
   openEditor();
-  EXPECT_NE(DynamicsEditor::sharedBackground(), nullptr);
+  EXPECT_NE(DynamicsPanel::sharedBackground(), nullptr);
   EXPECT_NE(control(44), nullptr);
 }
 

@@ -14,7 +14,7 @@
 #include "../gui/ReferencePicture.h"
 #include "EditorCommand.h"
 #include "PngFile.h"
-#include "editor/DynamicsEditor.h"
+#include "binding/DynamicsEditor.h"
 #include "binding/DynamicsEffect.h"
 #include "model/DynamicsParameterTable.h"
 #include "gui/RootFrame.h"

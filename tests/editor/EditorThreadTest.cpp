@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "EditorWindowFixture.h"
-#include "editor/DynamicsEditor.h"
+#include "binding/DynamicsEditor.h"
 #include "binding/DynamicsEffect.h"
 #include "model/DynamicsParameterTable.h"
 #include "gui/ControlBase.h"

@@ -7,7 +7,7 @@
 
 #include "../gui/FrameFixture.h"
 #include "ControlLookup.h"
-#include "editor/DynamicsEditor.h"
+#include "binding/DynamicsEditor.h"
 #include "binding/DynamicsEffect.h"
 #include "model/DynamicsParameterTable.h"
 #include "gui/ControlBase.h"
@@ -22,7 +22,7 @@ class EditorWindowFixture : public HostWindowTest {
     HostWindowTest::SetUp();
     effect = std::make_unique<DynamicsEffect>(hostCallback_);
     effect->initialise();
-    editor = static_cast<DynamicsEditor*>(effect->editor());
+    editor = &static_cast<DynamicsEditor*>(effect->editor())->panel();
     store = effect->parameters();
   }
 
@@ -44,7 +44,8 @@ class EditorWindowFixture : public HostWindowTest {
   }
 
   std::unique_ptr<DynamicsEffect> effect;
-  DynamicsEditor* editor = nullptr;
+  // The effect's editor's panel, which the tests open and drive directly.
+  DynamicsPanel* editor = nullptr;
   DynamicsParameterTable* store = nullptr;
 
  private:

@@ -15,7 +15,6 @@
 #ifndef _WIN32
 #include "gui/RootFrame.h"
 #include "platform/headless/HeadlessGraphics.h"
-#include "shell/EditorCore.h"
 #include "shell/EffectBase.h"
 #include "shell/Opcodes.h"
 #endif

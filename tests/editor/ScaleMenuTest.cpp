@@ -95,7 +95,7 @@ class ScaleMenuTest : public EditorWindowFixture {
   // The size the editor tells the host it has.
   std::pair<int, int> editorSize() {
     EditorRect* rect = nullptr;
-    editor->queryRect(&rect);
+    effect->dispatch(kOpEditorGetRect, 0, 0, &rect, 0.0f);
     return {rect->right - rect->left, rect->bottom - rect->top};
   }
 
@@ -174,10 +174,10 @@ TEST_F(ScaleMenuTest, APickAppliesAtOnceIsRememberedAndANewEditorOpensAtIt) {
   // Another editor, of another instance, opens at the choice.
   DynamicsEffect other(resizingHost);
   other.initialise();
-  auto* second = static_cast<DynamicsEditor*>(other.editor());
+  DynamicsPanel* second = &static_cast<DynamicsEditor*>(other.editor())->panel();
   ASSERT_EQ(second->open(host_), 1);
   EditorRect* rect = nullptr;
-  second->queryRect(&rect);
+  other.dispatch(kOpEditorGetRect, 0, 0, &rect, 0.0f);
   EXPECT_EQ(std::make_pair(rect->right - rect->left, rect->bottom - rect->top), std::make_pair(840, 836));
   second->close();
 

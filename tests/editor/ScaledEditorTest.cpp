@@ -128,7 +128,7 @@ TEST_F(ScaledEditorTest, TheWindowAndItsPictureAreAsLargeAsTheFactorMakesThem) {
     gSizeAsked = {0, 0};
     openAt(c.factor);
     EditorRect* rect = nullptr;
-    ASSERT_EQ(editor->queryRect(&rect), 1);
+    ASSERT_EQ(effect->dispatch(kOpEditorGetRect, 0, 0, &rect, 0.0f), 1);
     EXPECT_EQ(rect->right - rect->left, c.width);
     EXPECT_EQ(rect->bottom - rect->top, c.height);
     // The host is asked for the device size; at 1 nothing changes.
@@ -363,7 +363,7 @@ TEST_F(ScaledEditorTest, ClicksDragsWheelAndTypingAtTwoLandOnTheControlsTheyLand
     for (int i = 0; i < 2; ++i) {
       effect = std::make_unique<DynamicsEffect>(recordingHost);
       effect->initialise();
-      editor = static_cast<DynamicsEditor*>(effect->editor());
+      editor = &static_cast<DynamicsEditor*>(effect->editor())->panel();
       store = effect->parameters();
       const double factor = i == 0 ? 1.0 : 2.0;
       openAt(factor);

@@ -10,7 +10,6 @@ class StoreEditorHost : public DynamicsEditorHost {
  public:
   explicit StoreEditorHost(ParameterStore& store) : store_(store) {}
 
-  void adopt(ToolkitEditor&) override {}
   float normalised(std::int32_t id) const override { return store_.peekNormalised(id); }
   float value(std::int32_t id) const override { return store_.peekValue(id); }
   void performEdit(std::int32_t id, float normalised) override { store_.setNormalised(id, normalised); }

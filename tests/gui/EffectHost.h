@@ -1,17 +1,15 @@
 #pragma once
 
 #include "gui/EditorHost.h"
-#include "gui/ToolkitEditor.h"
 #include "shell/EffectBase.h"
 
-// An editor host over a plain effect, as a binding makes one: the editor is
-// handed to the effect, edits and the drag's idle go to the effect's host.
+// An editor host over a plain effect, as a binding makes one: edits and the
+// drag's idle go to the effect's host.
 // Values are the effect's, as the host interface has them.
 class EffectHost : public EditorHost {
  public:
   explicit EffectHost(EffectBase& effect) : effect_(effect) {}
 
-  void adopt(ToolkitEditor& editor) override { effect_.registerEditor(&editor); }
   float normalised(std::int32_t id) const override { return effect_.getParameter(id); }
   float value(std::int32_t id) const override { return effect_.getParameter(id); }
   void performEdit(std::int32_t id, float normalised) override { effect_.setParameterAndNotify(id, normalised); }

@@ -7,9 +7,9 @@
 #include "FrameFixture.h"
 #include "Surface.h"
 #include "gui/EditBoxColors.h"
-#include "gui/EditorBase.h"
 #include "gui/FrameLink.h"
 #include "gui/ImageResource.h"
+#include "gui/ToolkitWindow.h"
 #include "platform/Graphics.h"
 #include "shell/EffectBase.h"
 #include "shell/Opcodes.h"
@@ -63,14 +63,14 @@ class PlainEffect : public EffectBase {
   void processAccumulating(float**, float**, std::int32_t) override {}
 };
 
-// An editor whose open and close make and delete its frame, as the plug-in's
-// editor does.
-class FrameEditor : private EffectHostHolder, public EditorBase {
+// A window whose open and close make and delete its frame, as the plug-in's
+// panel does.
+class FrameEditor : private EffectHostHolder, public ToolkitWindow {
  public:
-  explicit FrameEditor(EffectBase* effect) : EffectHostHolder(effect), EditorBase(effect, &effectHost) {}
+  explicit FrameEditor(EffectBase* effect) : EffectHostHolder(effect), ToolkitWindow(&effectHost) {}
   ~FrameEditor() override { close(); }
   std::int32_t open(void* parent) override {
-    EditorBase::open(parent);
+    ToolkitWindow::open(parent);
     frame_ = new RootFrame({0, 0, 420, 418}, parent, this, host());
     return 1;
   }
@@ -342,7 +342,8 @@ TEST_F(RootFrameTest, EditNotificationsReachTheHostThroughTheEditorsEffect) {
   EXPECT_EQ(hostCalls,
             (std::vector<std::pair<std::int32_t, std::int32_t>>{{kHostBeginEdit, 7}, {kHostEndEdit, 7}}));
   hostAnswer = 0;
-  delete effect;  // and its editor with the frame
+  delete editor;  // and its frame
+  delete effect;
 
   RootFrame* alone = makeFrame();
   EXPECT_EQ(alone->notifyEndEdit(7), 0);
@@ -394,6 +395,7 @@ TEST_F(RootFrameTest, IdleRepaintsNothingBeforeTheFirstPaintAndThenOnlyWhatNeeds
   editor->close();
   EXPECT_EQ(RootFrame::windowClassUseCount(), 0);
   EXPECT_FALSE(classRegistered());
+  delete editor;
   delete effect;
 }
 
@@ -408,6 +410,7 @@ TEST_F(RootFrameTest, KeyboardIsWantedExactlyWhileAViewOfTheFrameEditsText) {
   EXPECT_TRUE(editor->isEditingText());
   editor->frame()->setEditingView(nullptr);
   EXPECT_FALSE(editor->isEditingText());
+  delete editor;
   delete effect;
 }
 
@@ -444,6 +447,7 @@ TEST_F(RootFrameTest, TheWheelOfTheEditorAndOfTheWindowGoesToTheViewUnderTheCurs
   headless::turnWheel(frame->window(), {30, 30}, 60, kMouseKeyShift);
   EXPECT_EQ(knob->lastDistance, 0.5f);
   EXPECT_EQ(deaf->wheels, 1);
+  delete editor;
   delete effect;
 }
 #endif

@@ -11,10 +11,9 @@
 #include "gui/Canvas.h"
 #include "gui/ImageResource.h"
 #include "gui/RotaryControl.h"
-#include "gui/ToolkitEditor.h"
+#include "gui/KnobMode.h"
 #ifndef _WIN32
 #include "gui/RootFrame.h"
-#include "shell/EditorCore.h"
 #include "shell/EffectBase.h"
 #include "shell/Opcodes.h"
 #endif

@@ -1,4 +1,4 @@
-#include "editor/DynamicsEditor.h"
+#include "editor/DynamicsPanel.h"
 
 #include <cmath>
 #include <cstring>
@@ -58,29 +58,28 @@ Field* makeField(RootFrame* frame, ControlListener* listener, const Rect& bounds
 
 }  // namespace
 
-ImageResource* DynamicsEditor::sharedBackground() { return gBackground; }
+ImageResource* DynamicsPanel::sharedBackground() { return gBackground; }
 
-DynamicsEditor::DynamicsEditor(EffectBase* effect, DynamicsEditorHost* host)
-    : EditorBase(effect, host),
+DynamicsPanel::DynamicsPanel(DynamicsEditorHost* host)
+    : ToolkitWindow(host),
       dynamicsHost_(host),
       gainReductionSlew_(std::make_unique<dsp::SlewLimiter>(10.0f, 1.5f)),
       softClipSlew_(std::make_unique<dsp::SlewLimiter>(1.0f, 0.1f)) {
   rebuildDelayLines(kMeterDelayDefault);
 }
 
-// The editor's owner destroys it before its host.
-DynamicsEditor::~DynamicsEditor() {
+// The panel's owner destroys it before its host.
+DynamicsPanel::~DynamicsPanel() {
   // A host that destroys the effect with the window still open gets it closed
   // here, so that no view is left pointing at this editor. A text box still
   // open commits while the frame goes; with the editor on its way out that
   // commit must not reach the host.
   dynamicsHost_ = nullptr;
   host_ = nullptr;
-  effect_ = nullptr;
   if (frame_ || bitmaps_) close();
 }
 
-void DynamicsEditor::rebuildDelayLines(std::int32_t length) {
+void DynamicsPanel::rebuildDelayLines(std::int32_t length) {
   gateStateDelay_ = std::make_unique<ValueDelayLine>(length);
   gainReductionDelay_ = std::make_unique<ValueDelayLine>(length);
   softClipDelay_ = std::make_unique<ValueDelayLine>(length);
@@ -90,7 +89,7 @@ void DynamicsEditor::rebuildDelayLines(std::int32_t length) {
 // The delay lines belong to the user-interface thread, whose idle pushes into
 // them. A stream change on another thread only hands the new length over; the
 // next idle builds the lines.
-void DynamicsEditor::setMeterDelay(float ticks) {
+void DynamicsPanel::setMeterDelay(float ticks) {
   if (!(ticks > 0.0f)) ticks = 10.0f;
   meterDelayTicks_.store(ticks, std::memory_order_relaxed);
   if (onUserInterfaceThread()) {
@@ -101,20 +100,20 @@ void DynamicsEditor::setMeterDelay(float ticks) {
   }
 }
 
-std::int32_t DynamicsEditor::meterDelayLength(float ticks) {
+std::int32_t DynamicsPanel::meterDelayLength(float ticks) {
   const std::int32_t length = static_cast<std::int32_t>(ticks);
   return length < 1 ? 1 : length;
 }
 
-void DynamicsEditor::takeMeterDelay() {
+void DynamicsPanel::takeMeterDelay() {
   if (meterDelayPending_.exchange(false, std::memory_order_acquire))
     rebuildDelayLines(meterDelayLength(meterDelayTicks_.load(std::memory_order_relaxed)));
 }
 
-void DynamicsEditor::parameterDataChanged(std::int32_t, const void*, std::int32_t, std::int32_t) {}
+void DynamicsPanel::parameterDataChanged(std::int32_t, const void*, std::int32_t, std::int32_t) {}
 
 // Whether the bypass or any stage is switched on, each value truncated.
-bool DynamicsEditor::anyOn() const {
+bool DynamicsPanel::anyOn() const {
   for (std::int32_t id = kParamBypass; id <= kParamLOn; ++id)
     if (std::trunc(dynamicsHost_->value(id)) != 0.0f) return true;
   return false;
@@ -124,7 +123,7 @@ bool DynamicsEditor::anyOn() const {
 // which is the parameter that changed: a stage or the bypass (up to 5), or the
 // power state. writeStore is false where the power state has already gone to
 // the host (a parameter change, see keepParameter).
-void DynamicsEditor::syncPowerDisplay(std::int32_t which, std::int32_t update, bool writeStore) {
+void DynamicsPanel::syncPowerDisplay(std::int32_t which, std::int32_t update, bool writeStore) {
   if (!powerSwitch_) return;
   DynamicsEditorHost& host = *dynamicsHost_;
   // trunc, not a cast to an integer, which is undefined out of its range.
@@ -178,7 +177,7 @@ void DynamicsEditor::syncPowerDisplay(std::int32_t which, std::int32_t update, b
   }
 }
 
-std::int32_t DynamicsEditor::switchPowerOn() {
+std::int32_t DynamicsPanel::switchPowerOn() {
   savedPowerState_ = 1;
   if (powerSwitch_ && anyOn()) {
     powerSwitch_->setValue(1.0f);
@@ -188,7 +187,7 @@ std::int32_t DynamicsEditor::switchPowerOn() {
   return 0;
 }
 
-void DynamicsEditor::switchPowerOff() {
+void DynamicsPanel::switchPowerOff() {
   savedPowerState_ = 0;
   if (powerSwitch_) {
     powerSwitch_->setValue(0.0f);
@@ -197,11 +196,11 @@ void DynamicsEditor::switchPowerOff() {
   }
 }
 
-void DynamicsEditor::setField(ControlBase* field, float value) {
+void DynamicsPanel::setField(ControlBase* field, float value) {
   if (field) field->setValue(value);
 }
 
-void DynamicsEditor::applyAutoMode(float on, RotaryControl* knob, ControlBase* field, float saved,
+void DynamicsPanel::applyAutoMode(float on, RotaryControl* knob, ControlBase* field, float saved,
                                    std::int32_t id) {
   if (on != 0.0f) {
     setField(field, -1.0f);
@@ -222,7 +221,7 @@ void DynamicsEditor::applyAutoMode(float on, RotaryControl* knob, ControlBase* f
 // Whatever the thread, what the change does to the processing happens at once;
 // the controls belong to the user-interface thread and show a change from
 // elsewhere at its next idle.
-void DynamicsEditor::setParameter(std::int32_t index, float v) {
+void DynamicsPanel::setParameter(std::int32_t index, float v) {
   if (!dynamicsHost_) return;
   keepParameter(index, v);
   if (onUserInterfaceThread()) {
@@ -236,7 +235,7 @@ void DynamicsEditor::setParameter(std::int32_t index, float v) {
 // The part of a parameter change that touches no control: the values kept for
 // switching an automatic mode off, the power state, and what the host is asked
 // to keep in line. Safe on any thread.
-void DynamicsEditor::keepParameter(std::int32_t index, float v) {
+void DynamicsPanel::keepParameter(std::int32_t index, float v) {
   DynamicsEditorHost& host = *dynamicsHost_;
   auto keep = [](std::atomic<float>& kept, float value) { kept.store(value, std::memory_order_relaxed); };
   // An automatic mode switched off gives the parameter back the value kept from
@@ -286,7 +285,7 @@ void DynamicsEditor::keepParameter(std::int32_t index, float v) {
 
 // The part of a parameter change that the controls show; on the user-interface
 // thread only.
-void DynamicsEditor::showParameter(std::int32_t index, float v) {
+void DynamicsPanel::showParameter(std::int32_t index, float v) {
   const DynamicsEditorHost& host = *dynamicsHost_;
   auto setKnob = [v](RotaryControl* knob) {
     if (knob) knob->setValue(v);
@@ -405,7 +404,7 @@ void DynamicsEditor::showParameter(std::int32_t index, float v) {
   }
 }
 
-void DynamicsEditor::controlChanged(Canvas* canvas, ControlBase* control) {
+void DynamicsPanel::controlChanged(Canvas* canvas, ControlBase* control) {
   if (!control || !dynamicsHost_) return;
   DynamicsEditorHost& host = *dynamicsHost_;
   const float v = control->value();
@@ -552,10 +551,10 @@ void DynamicsEditor::controlChanged(Canvas* canvas, ControlBase* control) {
 
 // --- window -------------------------------------------------------------------
 
-ImageResource* DynamicsEditor::image(std::int32_t id) const { return bitmaps_ ? bitmaps_->get(id) : nullptr; }
+ImageResource* DynamicsPanel::image(std::int32_t id) const { return bitmaps_ ? bitmaps_->get(id) : nullptr; }
 
 // A switch's image holds both states stacked, so the switch is half its height.
-ToggleSwitch* DynamicsEditor::addSwitch(std::int32_t x, std::int32_t y, std::int32_t tag, std::int32_t imageId,
+ToggleSwitch* DynamicsPanel::addSwitch(std::int32_t x, std::int32_t y, std::int32_t tag, std::int32_t imageId,
                                         float value) {
   ImageResource* picture = image(imageId);
   const std::int32_t w = picture ? picture->width() : 0;
@@ -567,7 +566,7 @@ ToggleSwitch* DynamicsEditor::addSwitch(std::int32_t x, std::int32_t y, std::int
 }
 
 // Every knob repaints the panel under itself from its own position.
-RotaryControl* DynamicsEditor::addKnob(std::int32_t x, std::int32_t y, std::int32_t tag, float value) {
+RotaryControl* DynamicsPanel::addKnob(std::int32_t x, std::int32_t y, std::int32_t tag, float value) {
   auto* knob = new RotaryControl({x, y, x + kKnobSize, y + kKnobSize}, this, tag, gBackground, image(1011), {x, y});
   frame_->appendView(knob);
   knob->setHandleInset(kKnobHandleInset);
@@ -577,7 +576,7 @@ RotaryControl* DynamicsEditor::addKnob(std::int32_t x, std::int32_t y, std::int3
   return knob;
 }
 
-std::int32_t DynamicsEditor::open(void* parentWindow) {
+std::int32_t DynamicsPanel::open(void* parentWindow) {
   // Every control shows a parameter: without a host there is nothing to show.
   if (!dynamicsHost_) return 0;
   // A host that opens again without closing gets a new window in the new
@@ -594,7 +593,8 @@ std::int32_t DynamicsEditor::open(void* parentWindow) {
   rect_.left = 0;
   rect_.bottom = static_cast<std::int16_t>(height);
   rect_.right = static_cast<std::int16_t>(width);
-  ToolkitEditor::open(parentWindow);
+  reportedRectChanged();
+  ToolkitWindow::open(parentWindow);
 
   frame_ = new (std::nothrow) RootFrame({0, 0, width, height}, parentWindow, this, host_);
   if (!frame_) return 0;
@@ -627,7 +627,7 @@ std::int32_t DynamicsEditor::open(void* parentWindow) {
   return 1;
 }
 
-bool DynamicsEditor::buildControls() {
+bool DynamicsPanel::buildControls() {
   const DynamicsEditorHost& host = *dynamicsHost_;
   const ParameterStore& ranges = ranges_;
   auto value = [&host](std::int32_t id) { return host.value(id); };
@@ -780,7 +780,7 @@ bool DynamicsEditor::buildControls() {
   return true;
 }
 
-void DynamicsEditor::forgetControls() {
+void DynamicsPanel::forgetControls() {
   creditsPanel_ = nullptr;
   for (auto& s : moduleSwitch_) s = nullptr;
   powerSwitch_ = bypassSwitch_ = nullptr;
@@ -802,7 +802,7 @@ void DynamicsEditor::forgetControls() {
   transferCurve_ = nullptr;
 }
 
-void DynamicsEditor::close() {
+void DynamicsPanel::close() {
   windowOpen_.store(false, std::memory_order_relaxed);
   if (powerSwitch_)
     savedPowerState_.store(static_cast<std::int32_t>(powerSwitch_->value()), std::memory_order_relaxed);
@@ -821,11 +821,11 @@ void DynamicsEditor::close() {
   bitmaps_ = nullptr;
 }
 
-float DynamicsEditor::defaultValueForTag(ControlBase* control) {
+float DynamicsPanel::defaultValueForTag(ControlBase* control) {
   return control ? defaultValueOfTag(control->paramIndex()) : 0.0f;
 }
 
-float DynamicsEditor::defaultValueOfTag(std::int32_t tag) const {
+float DynamicsPanel::defaultValueOfTag(std::int32_t tag) const {
   if (!dynamicsHost_) return 0.0f;
   if (tag == 44) return ranges_.defaultValue(kParamOnOff);
   if (tag == 45) return ranges_.defaultValue(kParamBypass);
@@ -836,7 +836,7 @@ float DynamicsEditor::defaultValueOfTag(std::int32_t tag) const {
   return ranges_.normalise(id, ranges_.defaultValue(id));
 }
 
-std::int32_t DynamicsEditor::parameterOfTag(std::int32_t tag) {
+std::int32_t DynamicsPanel::parameterOfTag(std::int32_t tag) {
   if (tag >= 2 && tag <= 12) return tag - 1;  // module switches, gate knobs, AGAuto, AGMode
   if (tag == 14 || tag == 15) return tag - 2;  // AGPredict, AGCalib
   if (tag == 21 || tag == 22) return tag - 5;  // ALMode, ALThresh
@@ -862,7 +862,7 @@ std::int32_t DynamicsEditor::parameterOfTag(std::int32_t tag) {
   }
 }
 
-void DynamicsEditor::idle() {
+void DynamicsPanel::idle() {
   if (!dynamicsHost_) return;
   DynamicsEditorHost& host = *dynamicsHost_;
   takeMeterDelay();
@@ -919,5 +919,5 @@ void DynamicsEditor::idle() {
   if (limAutoState_.load(std::memory_order_relaxed) != 0.0f && limReleaseKnob_)
     limReleaseKnob_->setValue(readouts.limReleaseInUse);
 
-  ToolkitEditor::idle();
+  ToolkitWindow::idle();
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/DynamicsEditor.h"
+#include "binding/DynamicsEditor.h"
 #include "binding/DynamicsEffect.h"
 #include "editor/DisplayFilters.h"
 #include "editor/NumericEntryField.h"
@@ -82,7 +82,7 @@ TEST(DynamicsEffect, MeterDelayFollowsTheHostsOutputDelay) {
     effect.initialise();
     effect.setSampleRate(44100.0f);
     auto* editor = static_cast<DynamicsEditor*>(effect.editor());
-    EXPECT_EQ(editor->meterDelayTicks(), c.ticks) << c.frames;
+    EXPECT_EQ(editor->panel().meterDelayTicks(), c.ticks) << c.frames;
   }
   hostDelay = 0;
 }

@@ -8,39 +8,63 @@
 #include "gui/FrameOwner.h"
 #include "gui/Geometry.h"
 #include "gui/KnobMode.h"
-#include "shell/EditorCore.h"
 
+class ControlBase;
 class EditorHost;
 class RootFrame;
+class WindowDriver;
 
-// An editor whose window is a toolkit frame. It reaches its values and the host
-// only through its EditorHost: the host adopts it as it is made and is kept
-// alive during mouse drags. The editor holds the process's OLE use for the
-// frame's drop target while it lives.
+// An editor's window: a toolkit frame, made and deleted by the derived window
+// as it opens and closes. It reaches its values and the host only through its
+// EditorHost, which it keeps alive during mouse drags, and holds the process's
+// OLE use for the frame's drop target while it lives. Whoever drives it from
+// outside may keep its update requests (a WindowDriver); without one they go
+// nowhere, since the window itself has nothing to update.
 //
 // The window and its controls belong to the user-interface thread: the thread
-// that last opened the window, and before any opening the one that made the
-// editor. A parameter change that arrives on another thread never touches a
-// control there; it is kept, lock-free and without allocation, until the next
-// idle on the user-interface thread shows it.
-class ToolkitEditor : public EditorCore, public FrameOwner {
+// that last opened the window, and before any opening the one that made it. A
+// parameter change that arrives on another thread never touches a control
+// there; it is kept, lock-free and without allocation, until the next idle on
+// the user-interface thread shows it.
+class ToolkitWindow : public FrameOwner {
  public:
-  // The effect is the one the editor base records; host may be null (an
-  // editor that edits nothing).
-  ToolkitEditor(EffectBase* effect, EditorHost* host);
-  ~ToolkitEditor() override;
+  static constexpr int kTextSize = 64;
 
-  std::int32_t queryRect(EditorRect** rect) override;
-  std::int32_t open(void* parentWindow) override;
-  void idle() override;
-  std::int32_t setRotaryMode(std::int32_t mode) override;
-  std::int32_t wheel(std::int32_t distance) override;
-  void setParameter(std::int32_t index, float value) override;
-  void repaint() override;
+  // host may be null (a window that edits nothing).
+  explicit ToolkitWindow(EditorHost* host);
+  virtual ~ToolkitWindow();
+  ToolkitWindow(const ToolkitWindow&) = delete;
+  ToolkitWindow& operator=(const ToolkitWindow&) = delete;
+
+  // Opens in the given parent window; 0 here, the derived window's answer
+  // says whether it built its frame.
+  virtual std::int32_t open(void* parentWindow);
+  virtual void close() {}
+  // Shows what is waiting: skipped while the drag pump calls the host.
+  virtual void idle();
+  // Stores the mode every rotary control of the module follows; 1.
+  virtual std::int32_t setRotaryMode(std::int32_t mode);
+  // The frame's wheel handling; 1 when a view took it.
+  virtual std::int32_t wheel(std::int32_t distance);
+  // A parameter's new value; the window only asks for an update.
+  virtual void setParameter(std::int32_t index, float value);
+  virtual void repaint();
   void pumpWhileTracking() override;
+  // The value a control resets to; 0 unless the derived window knows better.
+  virtual float defaultValueForTag(ControlBase* control);
+  // The caption's three texts; a text that does not fit (more than 62
+  // characters) leaves its field as it was.
+  virtual void setTexts(const char* text1, const char* text2, const char* text3);
+  const char* text(int which) const { return texts_[which]; }
+
+  // Update requests go to the driver from here on; null for none.
+  void setDriver(WindowDriver* driver) { driver_ = driver; }
+  void requestUpdate();
 
   RootFrame* frame() const { return frame_; }
   EditorHost* host() const { return host_; }
+  // The parent window the last opening was given; null before.
+  void* parentWindow() const { return parentWindow_; }
   // Whether a view of the frame has a text box open; never without a frame.
   bool isEditingText() const;
   bool inPump() const { return inPump_; }
@@ -52,14 +76,15 @@ class ToolkitEditor : public EditorCore, public FrameOwner {
   // more than capacity pixels.
   bool copyPicture(std::uint32_t* pixels, std::int64_t capacity) const;
   // The factor the window is drawn at (1 to 2); an open window takes it at
-  // once, and the editor's size is then in device pixels. False out of range.
+  // once, and its size is then in device pixels. False out of range.
   bool setScale(double scale);
   double scale() const { return scale_; }
   // The sizes offered by a right click on the panel's background; the one
   // picked is remembered for the user and the window takes it at once.
   void offerScaleMenu(const Point& where) override;
-  // The size the editor reports to the host, in device pixels; 0 by 0 before
-  // its first opening.
+  // The size the window reports to the host, in device pixels; all zero
+  // before its first opening.
+  const Rect& reportedRect() const { return rect_; }
   void deviceSize(int& width, int& height) const {
     width = rect_.right - rect_.left;
     height = rect_.bottom - rect_.top;
@@ -80,16 +105,21 @@ class ToolkitEditor : public EditorCore, public FrameOwner {
   // Forgets every kept change: a window being built shows the store as it is.
   void dropDeferredParameters();
 
-  // Gives the frame's window the editor's factor and the rectangle its device size.
+  // Gives the frame's window the window's factor and the rectangle its device size.
   void applyScale();
+  // The derived window changed rect_ itself.
+  void reportedRectChanged();
 
   EditorHost* host_;
-  EditorRect rect_{};
+  WindowDriver* driver_ = nullptr;
+  void* parentWindow_ = nullptr;
+  Rect rect_{};
   RootFrame* frame_ = nullptr;
   double scale_ = 1.0;
   bool scaleRequested_ = false;
   std::uint32_t lastPumpTime_;
   bool inPump_ = false;
+  char texts_[3][kTextSize];
 
  private:
   struct DeferredParameter {
@@ -109,7 +139,7 @@ class ToolkitEditor : public EditorCore, public FrameOwner {
 };
 
 template <typename Show>
-void ToolkitEditor::showDeferredParameters(Show show) {
+void ToolkitWindow::showDeferredParameters(Show show) {
   std::int32_t indices[kDeferredCapacity];
   float values[kDeferredCapacity];
   std::uint32_t orders[kDeferredCapacity];

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "EffectHost.h"
-#include "gui/EditorBase.h"
+#include "../gui/EffectHost.h"
+#include "binding/EditorBase.h"
+#include "gui/ToolkitWindow.h"
 #include "shell/EffectBase.h"
 #include "shell/Opcodes.h"
 #if !defined(_WIN32)
@@ -33,9 +34,16 @@ class PlainEffect : public EffectBase {
   void processAccumulating(float**, float**, std::int32_t) override {}
 };
 
-class CountingEditor : private EffectHostHolder, public EditorBase {
+// The window and its host come first, so that both exist when the editor
+// base takes the window over.
+struct WindowHolder : EffectHostHolder {
+  explicit WindowHolder(EffectBase* effect) : EffectHostHolder(effect) {}
+  ToolkitWindow plainWindow{&effectHost};
+};
+
+class CountingEditor : private WindowHolder, public EditorBase {
  public:
-  explicit CountingEditor(EffectBase* effect) : EffectHostHolder(effect), EditorBase(effect, &effectHost) {}
+  explicit CountingEditor(EffectBase* effect) : WindowHolder(effect), EditorBase(effect, plainWindow) {}
   void update() override { ++updates; }
   int updates = 0;
 };
@@ -73,13 +81,18 @@ TEST(EditorBase, TextsThatDoNotFitAreIgnored) {
   EXPECT_STREQ(editor->text(2), "three");
 }
 
-TEST(EditorBase, ParameterChangesAskForAnUpdateAtTheNextIdle) {
+TEST(EditorBase, ParameterChangesAndOpeningAskForAnUpdateAtTheNextIdle) {
   PlainEffect effect;
   auto* editor = new CountingEditor(&effect);
   editor->setParameter(0, 1.0f);
   editor->idle();
   editor->idle();
   EXPECT_EQ(editor->updates, 1);
+  int parent = 0;
+  EXPECT_EQ(editor->open(&parent), 0);
+  EXPECT_EQ(editor->systemWindow(), &parent);
+  editor->idle();
+  EXPECT_EQ(editor->updates, 2);
 }
 
 #if !defined(_WIN32)

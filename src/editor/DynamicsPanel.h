@@ -8,7 +8,7 @@
 #include "editor/DynamicsEditorHost.h"
 #include "editor/ValueDelayLine.h"
 #include "gui/ControlListener.h"
-#include "gui/EditorBase.h"
+#include "gui/ToolkitWindow.h"
 #include "model/DynamicsParameterTable.h"
 
 class BitmapSet;
@@ -28,7 +28,7 @@ constexpr std::int32_t kEditorBackgroundBitmapId = 1001;
 constexpr std::int32_t kEditorFirstBitmapId = 1002;
 constexpr std::int32_t kEditorBitmapCount = 30;
 
-// The plug-in's editor. The object lives as long as its host; its window and
+// The plug-in's editor panel. The object lives as long as its host; its window and
 // controls exist only while the host has it open. It reads and changes values
 // only through its host: every change it makes, its own follow-ups included (a
 // saved release given back when an automatic mode is switched off, the power
@@ -38,25 +38,27 @@ constexpr std::int32_t kEditorBitmapCount = 30;
 // same holds for a change that arrives on a thread other than the window's: its
 // requests and kept state happen at once, its controls show it at the window's
 // next idle.
-class DynamicsEditor : public EditorBase, public ControlListener {
+class DynamicsPanel : public ToolkitWindow, public ControlListener {
  public:
   static constexpr int kMeterDelayDefault = 5;
 
-  // effect is what the editor base records; the host is the editor's only way
-  // to its values.
-  DynamicsEditor(EffectBase* effect, DynamicsEditorHost* host);
-  ~DynamicsEditor() override;
+  // The host is the panel's only way to its values; null for a panel that
+  // shows and edits nothing.
+  explicit DynamicsPanel(DynamicsEditorHost* host);
+  ~DynamicsPanel() override;
 
   std::int32_t open(void* parentWindow) override;
   void close() override;
   void idle() override;
   void setParameter(std::int32_t index, float value) override;
   float defaultValueForTag(ControlBase* control) override;
-  /* 16 */ virtual void parameterDataChanged(std::int32_t id, const void* data, std::int32_t size,
-                                             std::int32_t offset);
-  /* 17 */ virtual void setMeterDelay(float ticks);
-  /* 18 */ virtual std::int32_t switchPowerOn();
-  /* 19 */ virtual void switchPowerOff();
+  // Besides the window's operations: a data parameter a program load brings
+  // (nothing to show), the meters' delay in idle ticks, and the power turned
+  // on (the switch shows it only while a stage is on) or off.
+  void parameterDataChanged(std::int32_t id, const void* data, std::int32_t size, std::int32_t offset);
+  void setMeterDelay(float ticks);
+  std::int32_t switchPowerOn();
+  void switchPowerOff();
 
   void controlChanged(Canvas* canvas, ControlBase* control) override;
 
