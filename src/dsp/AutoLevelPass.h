@@ -175,6 +175,10 @@ class AutoLevel::Pass {
     const float smoothingStep = 1.0f - smoothing;
     const float* const first = x[0] + offset;
     int i = 0;
+#if defined(HD_WIDE_LANES)
+    if (frames >= 8 && wideLanes())
+      i = wide::smoothingTerms(first, powers, frames, smoothing, smoothingStep, terms, weights);
+#endif
 #if defined(__SSE2__)
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);

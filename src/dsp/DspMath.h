@@ -23,20 +23,20 @@ inline bool& vexAllowed() {
 // HD_VEX_CLONE on a function that only calls the loop builds the loop into it.
 // Without that encoding, every operation whose operands both stay live needs a
 // register copy first. The arithmetic, lane by lane and in its order, is the
-// same, and so are the bits. The first call asks the processor; the stages
-// make it while they are built, so the audio path only reads the answer.
+// same, and so are the bits.
 // The compiler's own vectorising stays at 128 bits in the clones; the loops
 // that do take 256 bits at once are written for them (see HD_WIDE). Clang
 // cannot be held to 128 bits this way, so its builds keep the one loop.
 #if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
 #define HD_VEX_CLONE __attribute__((target("avx,prefer-vector-width=128"), flatten))
-inline bool hasVex() {
-  static const bool known = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-  }();
-  return known && vexAllowed();
-}
+// Asked once as the library loads, so that the loops that ask on the audio
+// path read a plain flag. A stage built before that, by another file's static
+// initialisation, gets the plain loops, which give the same bits.
+inline const bool kProcessorHasAvx = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") != 0;
+}();
+inline bool hasVex() { return kProcessorHasAvx && vexAllowed(); }
 #else
 #define HD_VEX_CLONE
 inline bool hasVex() { return false; }

@@ -53,6 +53,25 @@ HD_WIDE inline int applyGain(const float* g, const float* x, float* y, int frame
   return i;
 }
 
+// The auto level's smoothing terms: for a sample whose first channel is above
+// 0, (1 - cs) * p and cs, for any other 0 and 1 ("above 0" is false for a
+// sample that is not a number).
+HD_WIDE inline int smoothingTerms(const float* first, const float* powers, int frames, float smoothing,
+                                  float smoothingStep, float* terms, float* weights) {
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 cs = _mm256_set1_ps(smoothing);
+  const __m256 step = _mm256_set1_ps(smoothingStep);
+  int i = 0;
+  for (; i + 8 <= frames; i += 8) {
+    const __m256 positive = _mm256_cmp_ps(_mm256_loadu_ps(first + i), zero, _CMP_GT_OS);
+    const __m256 term = _mm256_mul_ps(step, _mm256_loadu_ps(powers + i));
+    _mm256_storeu_ps(terms + i, _mm256_and_ps(positive, term));
+    _mm256_storeu_ps(weights + i, _mm256_or_ps(_mm256_and_ps(positive, cs), _mm256_andnot_ps(positive, one)));
+  }
+  return i;
+}
+
 // The delay line's run without a wrap: src is the read slots, dst the write
 // slots one behind them, x the input and out the output of the run, whose
 // first sample is sample base of the pass. Each group of eight slots is read
