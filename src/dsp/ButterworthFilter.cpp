@@ -87,9 +87,6 @@ ButterworthFilter::ButterworthFilter(int channels, double sampleRate, int type, 
   coefficients_.assign(static_cast<std::size_t>(sections_), Section{});
   history_.assign(static_cast<std::size_t>(channels_) * static_cast<std::size_t>(sections_), History{});
   design(type, f1, f2);
-  // The run-time choice of loops is made once, here, and not on the first
-  // block of audio.
-  hasVex();
 }
 
 ButterworthFilter::~ButterworthFilter() = default;

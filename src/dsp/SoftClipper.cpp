@@ -12,9 +12,6 @@ using namespace softclip;
 
 SoftClipper::SoftClipper(std::int32_t channels)
     : channels_(channels), inputScale_(RangeMap::kLinear, 0.0f, kClipInput, 0.0f, 1.0f) {
-  // The run-time choice of loops is made once, here, and not on the first
-  // block of audio.
-  hasVex();
   reset();
 }
 
