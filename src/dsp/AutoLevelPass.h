@@ -126,6 +126,14 @@ class AutoLevel::Pass {
       return v;
     }
 #endif
+#if defined(HD_WIDE_LANES)
+    // The first four samples before the last four, as four at a time would.
+    HD_WIDE __m256 operator()(__m256 v, int) {
+      const __m256 a = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+      lanes = _mm_max_ps(_mm256_extractf128_ps(a, 1), _mm_max_ps(_mm256_castps256_ps128(a), lanes));
+      return v;
+    }
+#endif
     HD_ALWAYS_INLINE float operator()(float v, int) {
       const float a = std::fabs(v);
       scalar = a > scalar ? a : scalar;
@@ -167,6 +175,10 @@ class AutoLevel::Pass {
     const float smoothingStep = 1.0f - smoothing;
     const float* const first = x[0] + offset;
     int i = 0;
+#if defined(HD_WIDE_LANES)
+    if (frames >= 8 && wideLanes())
+      i = wide::smoothingTerms(first, powers, frames, smoothing, smoothingStep, terms, weights);
+#endif
 #if defined(__SSE2__)
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);

@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(HD_WIDE_LANES)
+#include <immintrin.h>
+#endif
 
 namespace dsp {
 
@@ -84,9 +87,6 @@ ButterworthFilter::ButterworthFilter(int channels, double sampleRate, int type, 
   coefficients_.assign(static_cast<std::size_t>(sections_), Section{});
   history_.assign(static_cast<std::size_t>(channels_) * static_cast<std::size_t>(sections_), History{});
   design(type, f1, f2);
-  // The run-time choice of loops is made once, here, and not on the first
-  // block of audio.
-  hasVex();
 }
 
 ButterworthFilter::~ButterworthFilter() = default;
@@ -315,6 +315,90 @@ inline void runBiquadPairCascade(const Biquad& c1, BiquadState& s1l, BiquadState
 }
 #endif
 
+#if defined(HD_WIDE_LANES) && defined(__x86_64__)
+// The cascade's two sections side by side in one 256-bit register: the first
+// in the low pair of lanes, the second in the high pair and four frames
+// behind, taking the first's output of frame i - 4, rounded to a 32-bit sample
+// as ever. Each operation of both recursions is then one instruction, every
+// lane doing the pair's own, so the bits are the same. Four frames behind,
+// the rounding of the first's output and its way to the high lanes are not
+// on the recursion's path, which one frame behind they would be. (The eight
+// vector registers of the 32-bit build do not hold it.)
+using BiquadQuad = BiquadOf<__v4df>;
+using BiquadQuadState = BiquadStateOf<__v4df>;
+
+HD_WIDE inline __v4df joined(__m128d low, __m128d high) {
+  return (__v4df)_mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1);
+}
+HD_WIDE inline __m128d lowOf(__v4df v) { return _mm256_castpd256_pd128((__m256d)v); }
+HD_WIDE inline __m128d highOf(__v4df v) { return _mm256_extractf128_pd((__m256d)v, 1); }
+
+// step on four lanes, the same sum in the same order.
+HD_WIDE inline __v4df step(const BiquadQuad& c, BiquadQuadState& s, __v4df x0) {
+  const __v4df y0 = c.b0 * x0 + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
+  s.x2 = s.x1;
+  s.x1 = x0;
+  s.y2 = s.y1;
+  s.y1 = y0;
+  return y0;
+}
+
+// Frame f into the first section and the first's output of frame f - 4 (u)
+// into the second; answers the second's output of frame f - 4 in the two low
+// lanes, and puts the first's of frame f, rounded, in u.
+HD_WIDE inline __m128 stepBoth(const BiquadQuad& c, BiquadQuadState& s, __m128d x, __m128d& u) {
+  const __m128 y = _mm256_cvtpd_ps((__m256d)step(c, s, joined(x, u)));
+  u = _mm_cvtps_pd(y);
+  return _mm_movehl_ps(y, y);
+}
+
+HD_WIDE void runBiquadQuadCascade(const Biquad& c1, BiquadState& s1l, BiquadState& s1r, const Biquad& c2,
+                                  BiquadState& s2l, BiquadState& s2r, const float* inl, const float* inr,
+                                  float* outl, float* outr, int frames) {
+  const BiquadPair p1 = pairOf(c1);
+  const BiquadPair p2 = pairOf(c2);
+  BiquadPairState first = pairOf(s1l, s1r);
+  BiquadPairState second = pairOf(s2l, s2r);
+  // u[f % 4] is the first section's rounded output of frame f, the latest
+  // four of them.
+  __m128d u[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+  const int lead = frames < 4 ? frames : 4;
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k)
+    if (k < lead) u[k] = _mm_cvtps_pd(_mm_cvtpd_ps(step(p1, first, loadPair(inl, inr, k))));
+  if (frames > 4) {
+    const BiquadQuad c{joined(p1.b0, p2.b0), joined(p1.b1, p2.b1), joined(p1.b2, p2.b2), joined(p1.a1, p2.a1),
+                       joined(p1.a2, p2.a2)};
+    BiquadQuadState s{joined(first.x1, second.x1), joined(first.x2, second.x2), joined(first.y1, second.y1),
+                      joined(first.y2, second.y2)};
+    // Every frame is read before the one four behind it is written, so out
+    // may be in.
+    int i = 4;
+    for (; i + 4 <= frames; i += 4) {
+      __m128d x[4];
+      loadPairs(inl, inr, i, x);
+      __m128 y[4];
+#pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) y[k] = stepBoth(c, s, x[k], u[k]);
+      storePairs(y, outl, outr, i - 4);
+    }
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k)
+      if (k < frames - i) storePair(stepBoth(c, s, loadPair(inl, inr, i + k), u[k]), outl, outr, i + k - 4);
+    first = BiquadPairState{lowOf(s.x1), lowOf(s.x2), lowOf(s.y1), lowOf(s.y2)};
+    second = BiquadPairState{highOf(s.x1), highOf(s.x2), highOf(s.y1), highOf(s.y2)};
+  }
+  // The last four frames (or all, if fewer) through the second section alone.
+  __m128d pending[4];
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) pending[k] = u[k];
+  for (int f = frames - lead; f < frames; ++f)
+    storePair(_mm_cvtpd_ps(step(p2, second, pending[f % 4])), outl, outr, f);
+  split(first, s1l, s1r);
+  split(second, s2l, s2r);
+}
+#endif
+
 void runSection4(const double* b, const double* a, double* xh, double* yh, const float* in, float* out,
                  int frames) {
   const double b0 = b[0], b1 = b[1], b2 = b[2], b3 = b[3], b4 = b[4];
@@ -419,8 +503,13 @@ void ButterworthFilter::processCascade(ButterworthFilter& first, ButterworthFilt
     History& h2r = second.history(ch + 1, 0);
     BiquadState s1l = load(h1l.x, h1l.y), s1r = load(h1r.x, h1r.y);
     BiquadState s2l = load(h2l.x, h2l.y), s2r = load(h2r.x, h2r.y);
-    chosenBuild<&runBiquadPairCascade>()(c1, s1l, s1r, c2, s2l, s2r, in[ch], in[ch + 1], out[ch], out[ch + 1],
-                                         frames);
+#if defined(HD_WIDE_LANES) && defined(__x86_64__)
+    if (wideLanes())
+      runBiquadQuadCascade(c1, s1l, s1r, c2, s2l, s2r, in[ch], in[ch + 1], out[ch], out[ch + 1], frames);
+    else
+#endif
+      chosenBuild<&runBiquadPairCascade>()(c1, s1l, s1r, c2, s2l, s2r, in[ch], in[ch + 1], out[ch], out[ch + 1],
+                                           frames);
     store(s1l, h1l.x, h1l.y);
     store(s1r, h1r.x, h1r.y);
     store(s2l, h2l.x, h2l.y);

@@ -129,6 +129,9 @@ class Compressor::Pass {
 #if defined(__SSE2__)
     HD_ALWAYS_INLINE __m128 operator()(__m128 v, int i) { return shape(ch, _mm_mul_ps(_mm_loadu_ps(g + i), v)); }
 #endif
+#if defined(HD_WIDE_LANES)
+    HD_WIDE __m256 operator()(__m256 v, int i) { return shape(ch, _mm256_mul_ps(_mm256_loadu_ps(g + i), v)); }
+#endif
   };
 
   // The target's terms of the two smoothing steps change only with a new level

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dsp/CompilerHints.h"
+#include "dsp/WideLanes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -123,7 +124,7 @@ class DelayLine {
       const int run = frames - i < last - w ? frames - i : last - w;
       const float* const src = b + w + 1;
       float* const dst = b + w;
-      int k = 0;
+      int k = wide::delayRunWhereWide(src, x + i, dst, out + i, run, i, op);
 #if defined(__SSE2__)
       for (; k + 4 <= run; k += 4) {
         const __m128 delayed = _mm_loadu_ps(src + k);
@@ -148,6 +149,9 @@ class DelayLine {
     float operator()(float v, int) const { return v; }
 #if defined(__SSE2__)
     __m128 operator()(__m128 v, int) const { return v; }
+#endif
+#if defined(HD_WIDE_LANES)
+    HD_WIDE __m256 operator()(__m256 v, int) const { return v; }
 #endif
   };
 

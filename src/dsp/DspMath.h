@@ -23,24 +23,41 @@ inline bool& vexAllowed() {
 // HD_VEX_CLONE on a function that only calls the loop builds the loop into it.
 // Without that encoding, every operation whose operands both stay live needs a
 // register copy first. The arithmetic, lane by lane and in its order, is the
-// same, and so are the bits. The first call asks the processor; the stages
-// make it while they are built, so the audio path only reads the answer. The
-// clones keep to 128-bit vectors: the loops are written for them, and a 256-bit
-// register spilled to a stack that the Windows calling convention aligns to 16
-// bytes only would fault. Clang cannot be held to 128 bits this way, so its
-// builds keep the one loop.
+// same, and so are the bits.
+// The compiler's own vectorising stays at 128 bits in the clones; the loops
+// that do take 256 bits at once are written for them (see HD_WIDE). Clang
+// cannot be held to 128 bits this way, so its builds keep the one loop.
 #if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
 #define HD_VEX_CLONE __attribute__((target("avx,prefer-vector-width=128"), flatten))
-inline bool hasVex() {
-  static const bool known = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-  }();
-  return known && vexAllowed();
-}
+// Asked once as the library loads, so that the loops that ask on the audio
+// path read a plain flag. A stage built before that, by another file's static
+// initialisation, gets the plain loops, which give the same bits.
+inline const bool kProcessorHasAvx = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") != 0;
+}();
+inline bool hasVex() { return kProcessorHasAvx && vexAllowed(); }
 #else
 #define HD_VEX_CLONE
 inline bool hasVex() { return false; }
+#endif
+
+// The loops of WideLanes.h, eight floats at a time in 256-bit registers, for
+// the builds where a 256-bit value spilled to the stack is safe. Native x86-64
+// keeps its stack aligned to 16 bytes and the compiler aligns it further where
+// a function keeps 32-byte values there; so does 32-bit GCC, whose convention
+// promises only 4 bytes and which realigns the stack itself (and esp, -32) in
+// every function that keeps a 256-bit value on it. 64-bit Windows GCC assumes
+// 16 bytes and may spill a 256-bit register with an aligned store that faults
+// there, so that build stays at 128 bits. HD_WIDE on a function gives it the
+// 256-bit instructions; it is called only where wideLanes() answers true, and
+// within the three-operand clones it is built into the loop.
+#if defined(__GNUC__) && !defined(__clang__) && (defined(__i386__) || (defined(__x86_64__) && !defined(_WIN32)))
+#define HD_WIDE_LANES 1
+#define HD_WIDE __attribute__((target("avx")))
+inline bool wideLanes() { return hasVex(); }
+#else
+inline bool wideLanes() { return false; }
 #endif
 
 }  // namespace dsp

@@ -2,15 +2,22 @@
 
 #include <cstdint>
 
+#include "dsp/DspMath.h"
+
 namespace dsp {
 
-// Whether the chain runs stages in pairs on this processor. With the eight
-// vector registers of 32-bit x86 the states of two stages no longer fit, and
-// what their spills cost there outweighs the overlap.
+// Whether the chain runs the gate with the auto level, and the compressor with
+// the limiter, in one loop on this processor. With the eight vector registers
+// of 32-bit x86 the states of two stages no longer fit, and what their spills
+// cost there outweighs the overlap; with the three-operand encoding and the
+// 256-bit passes the gate and the auto level pay again, the compressor and
+// the limiter, with the larger state, still do not.
 #if defined(__i386__)
-constexpr bool kPairedStagesPay = false;
+inline bool gateLevelPays() { return wideLanes(); }
+constexpr bool kCompressClipLimitPays = false;
 #else
-constexpr bool kPairedStagesPay = true;
+inline bool gateLevelPays() { return true; }
+constexpr bool kCompressClipLimitPays = true;
 #endif
 
 class AutoLevel;

@@ -12,9 +12,6 @@ using namespace softclip;
 
 SoftClipper::SoftClipper(std::int32_t channels)
     : channels_(channels), inputScale_(RangeMap::kLinear, 0.0f, kClipInput, 0.0f, 1.0f) {
-  // The run-time choice of loops is made once, here, and not on the first
-  // block of audio.
-  hasVex();
   reset();
 }
 
@@ -29,6 +26,21 @@ float SoftClipper::shapeSample(float x) {
 
 
 namespace {
+
+#if defined(HD_WIDE_LANES)
+// The curve on x into y eight samples at a time, with the largest and smallest
+// outputs folded into the four-lane ones; answers the samples done.
+HD_WIDE int shapeEight(const float* x, float* y, std::int32_t frames, float slope, __m128& mx4, __m128& mn4) {
+  const Shape8 shape8{_mm256_set1_ps(slope)};
+  std::int32_t i = 0;
+  for (; i + 8 <= frames; i += 8) {
+    const __m256 v = shape8(_mm256_loadu_ps(x + i));
+    _mm256_storeu_ps(y + i, v);
+    foldExtremes(v, mx4, mn4);
+  }
+  return i;
+}
+#endif
 
 // The curve over every channel's block, with the largest and smallest output
 // of channel 0 in largest and smallest.
@@ -47,6 +59,9 @@ inline void shapeBlocks(const float* const* in, float* const* out, std::int32_t 
     const Shape4 shape4{_mm_set1_ps(slope)};
     __m128 mx4 = _mm_set1_ps(mx);
     __m128 mn4 = _mm_set1_ps(mn);
+#if defined(HD_WIDE_LANES)
+    if (frames >= 8 && wideLanes()) i = shapeEight(x, y, frames, slope, mx4, mn4);
+#endif
     for (; i + 4 <= frames; i += 4) {
       const __m128 v = shape4(_mm_loadu_ps(x + i));
       _mm_storeu_ps(y + i, v);

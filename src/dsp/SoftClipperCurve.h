@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dsp/SoftClipper.h"
+#include "dsp/WideLanes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -10,7 +11,7 @@
 
 namespace dsp {
 
-// The soft clipper's curve, one sample at a time and four at once, for its own
+// The soft clipper's curve, one sample at a time and four or eight at once, for its own
 // block loop and for a stage that shapes its output on the way out.
 namespace softclip {
 
@@ -82,6 +83,38 @@ struct Shape4 {
 };
 #endif
 
+#if defined(HD_WIDE_LANES)
+// Shape4 on eight samples at once, operation for operation.
+struct Shape8 {
+  __m256 slope;
+
+  HD_WIDE __m256 operator()(__m256 x) const {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 sign = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(0x80000000u)));
+    const __m256 magnitudeOfX = _mm256_and_ps(x, magnitude);
+    const __m256 a = _mm256_min_ps(_mm256_set1_ps(SoftClipper::kClipInput), magnitudeOfX);
+    __m256 u = _mm256_mul_ps(a, slope);
+    const __m256 d = _mm256_sub_ps(u, _mm256_set1_ps(SoftClipper::kKnee));
+    u = _mm256_min_ps(u, _mm256_sub_ps(u, _mm256_mul_ps(_mm256_mul_ps(d, d), d)));
+    const __m256 r = _mm256_mul_ps(u, _mm256_set1_ps(SoftClipper::kOutputFactor));
+    const __m256 signed_ = _mm256_xor_ps(r, _mm256_and_ps(x, sign));
+    // "0 < |x|", ordered: false for a zero and for a sample that is not a number.
+    const __m256 shaped = _mm256_cmp_ps(_mm256_setzero_ps(), magnitudeOfX, _CMP_LT_OS);
+    return _mm256_or_ps(_mm256_and_ps(shaped, signed_), _mm256_andnot_ps(shaped, x));
+  }
+};
+
+// Folds eight outputs into the four lanes of the narrower loop's largest
+// and smallest: the first four samples go in before the last four, so each
+// lane takes the same samples in the same order as four at a time would.
+HD_WIDE inline void foldExtremes(__m256 v, __m128& largest, __m128& smallest) {
+  const __m128 first = _mm256_castps256_ps128(v);
+  const __m128 second = _mm256_extractf128_ps(v, 1);
+  largest = _mm_max_ps(second, _mm_max_ps(first, largest));
+  smallest = _mm_min_ps(second, _mm_min_ps(first, smallest));
+}
+#endif
+
 }  // namespace softclip
 
 // The curve with the clipper's input scale, and the largest and smallest
@@ -117,6 +150,14 @@ class SoftClipper::Curve {
       largest4_ = _mm_max_ps(v, largest4_);
       smallest4_ = _mm_min_ps(v, smallest4_);
     }
+    return v;
+  }
+#endif
+
+#if defined(HD_WIDE_LANES)
+  HD_WIDE __m256 operator()(int ch, __m256 x) {
+    const __m256 v = softclip::Shape8{_mm256_set1_ps(slope_)}(x);
+    if (ch == 0) softclip::foldExtremes(v, largest4_, smallest4_);
     return v;
   }
 #endif

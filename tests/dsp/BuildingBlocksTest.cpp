@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
 #include "dsp/BlockOps.h"
 #include "dsp/DelayLine.h"
 #include "dsp/DspMath.h"
@@ -40,6 +46,80 @@ TEST(DelayLine, ImpulseComesOutAfterLengthMinusOne) {
     }
   }
   EXPECT_EQ(seenAt, 87);
+}
+
+// Samples that tell lanes apart: both signs, zeros of both signs, tiny and
+// huge magnitudes, infinities and a value that is not a number, at irregular
+// places.
+std::vector<float> awkwardSamples(int n, std::uint32_t seed) {
+  const float special[] = {0.0f, -0.0f, 1e-40f, -3e38f, std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), std::nanf(""), 1.0f, -4.0f, 4.0f};
+  std::vector<float> x(static_cast<std::size_t>(n));
+  for (float& v : x) {
+    seed = seed * 1664525u + 1013904223u;
+    v = (seed >> 28) == 0 ? special[(seed >> 8) % 10] : static_cast<float>(static_cast<std::int32_t>(seed)) * 2e-9f;
+  }
+  return x;
+}
+
+void keepBits(std::vector<std::uint32_t>& kept, const float* x, int n) {
+  for (int i = 0; i < n; ++i) {
+    std::uint32_t b;
+    std::memcpy(&b, x + i, sizeof b);
+    kept.push_back(b);
+  }
+}
+
+// Every output of the block loops and of the delay line's passes, over every
+// length of block up to a few groups of eight, from starts on and off a group,
+// and delay lines whose wrap falls anywhere in a block.
+std::vector<std::uint32_t> blockLoopOutputs() {
+  std::vector<std::uint32_t> kept;
+  const std::vector<float> left = awkwardSamples(64, 1), right = awkwardSamples(64, 2);
+  const std::vector<float> gains = awkwardSamples(64, 3);
+  std::vector<double> wideGains(64);
+  for (int i = 0; i < 64; ++i) wideGains[static_cast<std::size_t>(i)] = 1.5 * static_cast<double>(gains[static_cast<std::size_t>(i)]);
+  const float* x[] = {left.data(), right.data()};
+  std::vector<float> y(64);
+  for (int frames = 0; frames <= 27; ++frames) {
+    for (int offset : {0, 3, 8}) {
+      for (int channels : {1, 2}) {
+        dsp::peakPowers(x, channels, offset, frames, y.data());
+        keepBits(kept, y.data(), frames);
+      }
+      dsp::copyDroppingWild(left.data() + offset, y.data(), frames, 4.0f);
+      keepBits(kept, y.data(), frames);
+      dsp::applyGain(gains.data(), left.data() + offset, y.data(), frames);
+      keepBits(kept, y.data(), frames);
+    }
+  }
+  for (int length : {1, 2, 7, 9, 16, 23}) {
+    dsp::DelayLine line;
+    line.allocateFrames(3, length);
+    int start = 0;
+    for (int frames : {1, 7, 8, 13, 17, 31, 9, 25}) {
+      const int w = line.writeIndex();
+      line.pass(0, w, left.data() + start, y.data(), frames);
+      keepBits(kept, y.data(), frames);
+      line.pass(1, w, right.data() + start, y.data(), frames, dsp::Gains{gains.data()});
+      keepBits(kept, y.data(), frames);
+      line.advance(line.pass(2, w, left.data() + start, y.data(), frames, dsp::LimitedGains{wideGains.data(), 0.9f}));
+      keepBits(kept, y.data(), frames);
+      start = (start + 5) % 32;
+    }
+  }
+  return kept;
+}
+
+TEST(BlockLoops, EveryBuildGivesTheSameBits) {
+  dsp::vexAllowed() = false;
+  const std::vector<std::uint32_t> plain = blockLoopOutputs();
+  dsp::vexAllowed() = true;
+  const std::vector<std::uint32_t> chosen = blockLoopOutputs();
+  ASSERT_EQ(plain.size(), chosen.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < plain.size(); ++i) differing += plain[i] != chosen[i] ? 1 : 0;
+  EXPECT_EQ(differing, 0u) << "of " << plain.size() << " samples";
 }
 
 TEST(LevelDetector, FirstLevelOnSampleNPlusOneThenEveryN) {

@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "dsp/ButterworthFilter.h"
+#include "dsp/DspMath.h"
 
 namespace {
 
@@ -287,6 +290,60 @@ TEST(ButterworthFilter, BlockSplitInPlaceAndReset) {
       ASSERT_EQ(pb[i], rb[i]) << d.type << " " << i;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::uint32_t bitsOf(float x) {
+  std::uint32_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+// The two key filters in one pass give, bit for bit, the first filter and then
+// the second, over blocks of every small length (each cut at a different point
+// of the loops that take four frames at once), in place or not, for two and
+// three channels, and with or without the processor's wider loops.
+TEST(ButterworthFilter, CascadeInOnePassIsTheTwoOneAfterTheOther) {
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  const int sizes[] = {1, 2, 3, 4, 5, 8, 13, 64, 511};
+  for (bool vex : {false, true}) {
+    dsp::vexAllowed() = vex;
+    for (int channels : {2, 3}) {
+      for (bool inPlace : {false, true}) {
+        ButterworthFilter low(channels, kRate, ButterworthFilter::kLowPass, 3000, 0, 2);
+        ButterworthFilter high(channels, kRate, ButterworthFilter::kHighPass, 0, 200, 2);
+        ButterworthFilter lowAlone(channels, kRate, ButterworthFilter::kLowPass, 3000, 0, 2);
+        ButterworthFilter highAlone(channels, kRate, ButterworthFilter::kHighPass, 0, 200, 2);
+        for (int frames : sizes) {
+          std::vector<std::vector<float>> x(3, std::vector<float>(frames)), y = x, z = x;
+          for (auto& channel : x)
+            for (float& v : channel) v = u(rng);
+          std::vector<const float*> in, alone;
+          std::vector<float*> out, aloneOut;
+          if (inPlace) y = x;
+          for (int ch = 0; ch < channels; ++ch) {
+            in.push_back(inPlace ? y[ch].data() : x[ch].data());
+            out.push_back(y[ch].data());
+            alone.push_back(x[ch].data());
+            aloneOut.push_back(z[ch].data());
+          }
+          ButterworthFilter::processCascade(low, high, in.data(), out.data(), frames);
+          lowAlone.process(alone.data(), aloneOut.data(), frames);
+          highAlone.process(aloneOut.data(), aloneOut.data(), frames);
+          for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < frames; ++i)
+              ASSERT_EQ(bitsOf(y[ch][i]), bitsOf(z[ch][i]))
+                  << "vex " << vex << ", " << channels << " channels, in place " << inPlace << ", block of "
+                  << frames << ", channel " << ch << ", frame " << i;
+        }
+      }
+    }
+  }
+  dsp::vexAllowed() = true;
 }
 
 }  // namespace
