@@ -98,19 +98,59 @@ class Compressor::Pass {
     w_ = next;
   }
 
-  // finish, with every output sample then put through shape, which comes back
-  // with whatever it gathered: shape(ch, y) for one sample of channel ch,
-  // shape(ch, y4) for four at once.
+  // finish with every output sample then put through shape, which comes back
+  // with whatever it gathered (shape(ch, y) for one sample of channel ch,
+  // shape(ch, y4) for four at once), and in the same sweep the peak powers of
+  // the output into powers, as peakPowers gives them to the stage that
+  // follows: the output goes on to them from the registers it was formed in
+  // instead of being read back. The channels' lines share their slots, so one
+  // sweep takes every channel of a frame at once.
   template <class Shape>
-  HD_ALWAYS_INLINE void finish(const float* const* in, float* const* out, std::int32_t start, std::int32_t n,
-                               const float* gains, Shape& shape) {
-    std::int32_t next = w_;
-    for (std::int32_t ch = 0; ch < channels_; ++ch) {
-      Shaped<Shape> op{gains, shape, ch};
-      next = c_.delay_.passKeeping(ch, w_, in[ch] + start, out[ch] + start, n, op);
-      shape = op.shape;
+  HD_ALWAYS_INLINE void finishMeasuring(const float* const* in, float* const* out, std::int32_t start,
+                                        std::int32_t n, const float* gains, Shape& shape, float* powers) {
+    static_assert(kChannels > 0, "one sweep for a known channel count");
+    float* line[kChannels];
+    const float* x[kChannels];
+    float* y[kChannels];
+    for (std::int32_t ch = 0; ch < kChannels; ++ch) {
+      line[ch] = c_.delay_.channel(ch);
+      x[ch] = in[ch] + start;
+      y[ch] = out[ch] + start;
     }
-    w_ = next;
+    // A copy of its own, which the stores to out cannot change.
+    Shape s = shape;
+    w_ = c_.delay_.runs(w_, n, [&](std::int32_t i, std::int32_t count, std::int32_t write, std::int32_t read) {
+      std::int32_t k = 0;
+#if defined(__SSE2__)
+      const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+      for (; k + 4 <= count; k += 4) {
+        __m128 peak = _mm_set1_ps(kLevelFloor);
+        const __m128 g = _mm_loadu_ps(gains + i + k);
+#pragma GCC unroll 2
+        for (std::int32_t ch = 0; ch < kChannels; ++ch) {
+          const __m128 delayed = _mm_loadu_ps(line[ch] + read + k);
+          _mm_storeu_ps(line[ch] + write + k, _mm_loadu_ps(x[ch] + i + k));
+          const __m128 v = s(ch, _mm_mul_ps(g, delayed));
+          _mm_storeu_ps(y[ch] + i + k, v);
+          peak = _mm_max_ps(_mm_and_ps(v, magnitude), peak);
+        }
+        _mm_storeu_ps(powers + i + k, _mm_mul_ps(peak, peak));
+      }
+#endif
+      for (; k < count; ++k) {
+        float peak = kLevelFloor;
+#pragma GCC unroll 2
+        for (std::int32_t ch = 0; ch < kChannels; ++ch) {
+          line[ch][write + k] = x[ch][i + k];
+          const float v = s(ch, gains[i + k] * line[ch][read + k]);
+          y[ch][i + k] = v;
+          const float a = std::fabs(v);
+          peak = a > peak ? a : peak;
+        }
+        powers[i + k] = peak * peak;
+      }
+    });
+    shape = s;
   }
 
   void store() const {
@@ -119,18 +159,6 @@ class Compressor::Pass {
   }
 
  private:
-  // The gains of finish followed by shape.
-  template <class Shape>
-  struct Shaped {
-    const float* g;
-    Shape shape;
-    std::int32_t ch;
-    HD_ALWAYS_INLINE float operator()(float v, int i) { return shape(ch, g[i] * v); }
-#if defined(__SSE2__)
-    HD_ALWAYS_INLINE __m128 operator()(__m128 v, int i) { return shape(ch, _mm_mul_ps(_mm_loadu_ps(g + i), v)); }
-#endif
-  };
-
   // The target's terms of the two smoothing steps change only with a new level
   // or release, so they are formed then and not for every sample; the products
   // are the same.

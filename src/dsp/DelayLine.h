@@ -99,6 +99,35 @@ class DelayLine {
   float* channel(int ch) { return buffer_.data() + static_cast<std::size_t>(ch) * static_cast<std::size_t>(length_); }
   int writeIndex() const { return write_; }
 
+  // The steps of a pass of frames samples from write index w, for a loop that
+  // works on the channels' slots itself (several channels, or several lines,
+  // in one sweep): body(i, count, write, read) does steps i ... i + count - 1,
+  // whose write slots are write + k and read slots read + k for k < count.
+  // Within a run of more than one step the read slot is one past the write
+  // slot, so a run can be read ahead of being written four at a time; a step
+  // where the read slot wraps comes alone (count 1), and there the body must
+  // write before it reads, as for a line of one slot the two are the same.
+  // Answers the write index after the last step.
+  template <class Body>
+  HD_ALWAYS_INLINE int runs(int w, int frames, Body&& body) const {
+    const int last = length_ - 1;
+    int i = 0;
+    while (i < frames) {
+      if (w >= last) {
+        const int r = next(w);
+        body(i, 1, w, r);
+        w = r;
+        ++i;
+        continue;
+      }
+      const int run = frames - i < last - w ? frames - i : last - w;
+      body(i, run, w, w + 1);
+      i += run;
+      w += run;
+    }
+    return w;
+  }
+
  private:
   template <class Op>
   HD_ALWAYS_INLINE int run(int ch, int w, const float* x, float* out, int frames, Op& op) {

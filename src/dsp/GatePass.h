@@ -97,6 +97,116 @@ class Gate::Pass {
     w_ = next;
   }
 
+  // finish, and in the same sweep what the auto level's pass (level) prepares
+  // from the gate's output: the detector's input into powers, terms and
+  // weights, and the output through the auto level's delay line into out. The
+  // gate's output goes on from the registers it was formed in, and is stored
+  // only into the auto level's line. The two lines wrap at different steps, so
+  // each run of the gate's line is taken in runs of the auto level's.
+  template <class Level>
+  HD_ALWAYS_INLINE void finishInto(const float* const* audio, float* const* out, int start, int n,
+                                   const float* gains, Level& level, float* powers, float* terms, float* weights) {
+    static_assert(kChannels > 0, "one sweep for a known channel count");
+    float* gateLine[kChannels];
+    float* levelLine[kChannels];
+    const float* x[kChannels];
+    float* y[kChannels];
+    DelayLine& next = level.line();
+    for (int ch = 0; ch < kChannels; ++ch) {
+      gateLine[ch] = g_.delay_.channel(ch);
+      levelLine[ch] = next.channel(ch);
+      x[ch] = audio[ch] + start;
+      y[ch] = out[ch] + start;
+    }
+    const float smoothing = level.smoothing();
+    const float smoothingStep = 1.0f - smoothing;
+    // The largest magnitude of the delayed samples, as the auto level's own
+    // prepare gathers it: a sample that is not a number never wins.
+    float loudest = 0.0f;
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 loudest4 = _mm_setzero_ps();
+#endif
+    int lw = level.writeIndex();
+    w_ = g_.delay_.runs(w_, n, [&](int i, int count, int write, int read) {
+      lw = next.runs(lw, count, [&](int j, int levelCount, int levelWrite, int levelRead) {
+        const int first = i + j;
+        const int gateWrite = write + j;
+        const int gateRead = read + j;
+        int k = 0;
+#if defined(__SSE2__)
+        for (; k + 4 <= levelCount; k += 4) {
+          const int f = first + k;
+          __m128 peak = _mm_set1_ps(kLevelFloor);
+          __m128 firstChannel = _mm_setzero_ps();
+#pragma GCC unroll 2
+          for (int ch = 0; ch < kChannels; ++ch) {
+            const __m128 delayed = _mm_loadu_ps(gateLine[ch] + gateRead + k);
+            const __m128 in = _mm_loadu_ps(x[ch] + f);
+            __m128 v;
+            if (routine == kLookAhead) {
+              _mm_storeu_ps(gateLine[ch] + gateWrite + k, in);
+              v = _mm_mul_ps(_mm_loadu_ps(gains + f), delayed);
+            } else if (routine == kPlain) {
+              _mm_storeu_ps(gateLine[ch] + gateWrite + k, _mm_mul_ps(_mm_loadu_ps(gains + f), in));
+              v = delayed;
+            } else {
+              _mm_storeu_ps(gateLine[ch] + gateWrite + k, in);
+              v = delayed;
+            }
+            if (ch == 0) firstChannel = v;
+            peak = _mm_max_ps(_mm_and_ps(v, magnitude), peak);
+            const __m128 levelDelayed = _mm_loadu_ps(levelLine[ch] + levelRead + k);
+            _mm_storeu_ps(levelLine[ch] + levelWrite + k, v);
+            _mm_storeu_ps(y[ch] + f, levelDelayed);
+            loudest4 = _mm_max_ps(_mm_and_ps(levelDelayed, magnitude), loudest4);
+          }
+          const __m128 p = _mm_mul_ps(peak, peak);
+          _mm_storeu_ps(powers + f, p);
+          const __m128 positive = _mm_cmpgt_ps(firstChannel, _mm_setzero_ps());
+          _mm_storeu_ps(terms + f, _mm_and_ps(positive, _mm_mul_ps(_mm_set1_ps(smoothingStep), p)));
+          _mm_storeu_ps(weights + f, _mm_or_ps(_mm_and_ps(positive, _mm_set1_ps(smoothing)),
+                                               _mm_andnot_ps(positive, _mm_set1_ps(1.0f))));
+        }
+#endif
+        for (; k < levelCount; ++k) {
+          const int f = first + k;
+          float peak = kLevelFloor;
+          float firstChannel = 0.0f;
+#pragma GCC unroll 2
+          for (int ch = 0; ch < kChannels; ++ch) {
+            float* const slot = gateLine[ch] + gateWrite + k;
+            if (routine == kPlain)
+              *slot = gains[f] * x[ch][f];
+            else
+              *slot = x[ch][f];
+            const float delayed = gateLine[ch][gateRead + k];
+            const float v = routine == kLookAhead ? gains[f] * delayed : delayed;
+            if (ch == 0) firstChannel = v;
+            const float a = std::fabs(v);
+            peak = a > peak ? a : peak;
+            levelLine[ch][levelWrite + k] = v;
+            const float levelDelayed = levelLine[ch][levelRead + k];
+            y[ch][f] = levelDelayed;
+            const float m = std::fabs(levelDelayed);
+            loudest = m > loudest ? m : loudest;
+          }
+          const float p = peak * peak;
+          powers[f] = p;
+          const bool positive = firstChannel > 0.0f;
+          terms[f] = positive ? smoothingStep * p : 0.0f;
+          weights[f] = positive ? smoothing : 1.0f;
+        }
+      });
+    });
+#if defined(__SSE2__)
+    float lanes[4];
+    _mm_storeu_ps(lanes, loudest4);
+    for (float a : lanes) loudest = a > loudest ? a : loudest;
+#endif
+    level.prepared(out, start, lw, loudest);
+  }
+
   void store() {
     settleState();
     g_.delay_.advance(w_);
