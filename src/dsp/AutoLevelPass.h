@@ -38,6 +38,7 @@ class AutoLevel::Pass {
   HD_ALWAYS_INLINE void prepare(const float* const* in, float* const* out, std::int32_t start, std::int32_t n,
                                 float* powers, float* terms, float* weights) {
     detectorInput(in, channels_, start, n, detector_.smoothing(), powers, terms, weights);
+    w_ = a_.delay_.room(w_, n);
     std::int32_t next = w_;
     Loudest loudest;
     for (std::int32_t ch = 0; ch < channels_; ++ch)

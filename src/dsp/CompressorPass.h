@@ -92,6 +92,7 @@ class Compressor::Pass {
 
   HD_ALWAYS_INLINE void finish(const float* const* in, float* const* out, std::int32_t start, std::int32_t n,
                                const float* gains) {
+    w_ = c_.delay_.room(w_, n);
     std::int32_t next = w_;
     for (std::int32_t ch = 0; ch < channels_; ++ch)
       next = c_.delay_.pass(ch, w_, in[ch] + start, out[ch] + start, n, Gains{gains});
@@ -109,47 +110,50 @@ class Compressor::Pass {
   HD_ALWAYS_INLINE void finishMeasuring(const float* const* in, float* const* out, std::int32_t start,
                                         std::int32_t n, const float* gains, Shape& shape, float* powers) {
     static_assert(kChannels > 0, "one sweep for a known channel count");
+    w_ = c_.delay_.room(w_, n);
     float* line[kChannels];
+    float* delayed[kChannels];
     const float* x[kChannels];
     float* y[kChannels];
     for (std::int32_t ch = 0; ch < kChannels; ++ch) {
-      line[ch] = c_.delay_.channel(ch);
+      line[ch] = c_.delay_.channel(ch) + w_;
+      delayed[ch] = line[ch] - c_.delay_.latency();
       x[ch] = in[ch] + start;
       y[ch] = out[ch] + start;
     }
     // A copy of its own, which the stores to out cannot change.
     Shape s = shape;
-    w_ = c_.delay_.runs(w_, n, [&](std::int32_t i, std::int32_t count, std::int32_t write, std::int32_t read) {
-      std::int32_t k = 0;
+    std::int32_t k = 0;
 #if defined(__SSE2__)
-      const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-      for (; k + 4 <= count; k += 4) {
-        __m128 peak = _mm_set1_ps(kLevelFloor);
-        const __m128 g = _mm_loadu_ps(gains + i + k);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const std::int32_t wide = c_.delay_.wide() ? n : 0;
+    for (; k + 4 <= wide; k += 4) {
+      __m128 peak = _mm_set1_ps(kLevelFloor);
+      const __m128 g = _mm_loadu_ps(gains + k);
 #pragma GCC unroll 2
-        for (std::int32_t ch = 0; ch < kChannels; ++ch) {
-          const __m128 delayed = _mm_loadu_ps(line[ch] + read + k);
-          _mm_storeu_ps(line[ch] + write + k, _mm_loadu_ps(x[ch] + i + k));
-          const __m128 v = s(ch, _mm_mul_ps(g, delayed));
-          _mm_storeu_ps(y[ch] + i + k, v);
-          peak = _mm_max_ps(_mm_and_ps(v, magnitude), peak);
-        }
-        _mm_storeu_ps(powers + i + k, _mm_mul_ps(peak, peak));
+      for (std::int32_t ch = 0; ch < kChannels; ++ch) {
+        const __m128 d = _mm_loadu_ps(delayed[ch] + k);
+        _mm_storeu_ps(line[ch] + k, _mm_loadu_ps(x[ch] + k));
+        const __m128 v = s(ch, _mm_mul_ps(g, d));
+        _mm_storeu_ps(y[ch] + k, v);
+        peak = _mm_max_ps(_mm_and_ps(v, magnitude), peak);
       }
+      _mm_storeu_ps(powers + k, _mm_mul_ps(peak, peak));
+    }
 #endif
-      for (; k < count; ++k) {
-        float peak = kLevelFloor;
+    for (; k < n; ++k) {
+      float peak = kLevelFloor;
 #pragma GCC unroll 2
-        for (std::int32_t ch = 0; ch < kChannels; ++ch) {
-          line[ch][write + k] = x[ch][i + k];
-          const float v = s(ch, gains[i + k] * line[ch][read + k]);
-          y[ch][i + k] = v;
-          const float a = std::fabs(v);
-          peak = a > peak ? a : peak;
-        }
-        powers[i + k] = peak * peak;
+      for (std::int32_t ch = 0; ch < kChannels; ++ch) {
+        line[ch][k] = x[ch][k];
+        const float v = s(ch, gains[k] * delayed[ch][k]);
+        y[ch][k] = v;
+        const float a = std::fabs(v);
+        peak = a > peak ? a : peak;
       }
-    });
+      powers[k] = peak * peak;
+    }
+    w_ += n;
     shape = s;
   }
 

@@ -11,16 +11,22 @@
 
 namespace dsp {
 
-// The look-ahead delay line: one circular buffer of L floats per channel and one
-// write index shared by all of them. A slot written now is read L - 1 steps
-// later, which is the stage's latency. Storage is made once, in allocate: the
-// channels' buffers lie one after the other in one block.
-//
-// Per sample: r = readIndex(); for each channel out = exchange(ch, in, r);
-// then advance(r). The stages' loops work on channel() and writeIndex()
-// directly, which is the same thing without going through the object.
+// The look-ahead delay line: per channel, the last L - 1 samples and room for a
+// span of new ones behind them, in one straight run of storage, with one write
+// index shared by all channels. A slot written now is read L - 1 steps later,
+// which is the stage's latency: the read slot is always latency() slots before
+// the write slot. Nothing wraps within a pass, so a pass is one straight loop
+// however its steps fall; when the next pass would run past the end of the
+// storage, room() first moves the last L - 1 samples of every channel to its
+// front. The span is a whole number of the chain's blocks, so for the chain
+// that move falls between blocks and copies L - 1 samples once in several
+// blocks. Storage is made once, in allocate: the channels' runs lie one after
+// the other in one block.
 class DelayLine {
  public:
+  // The frames the span is made of; no pass may be longer than span().
+  static constexpr int kSpanFrames = 512;
+
   // L = trunc(fs * seconds), the product in double precision; seconds is the
   // float nearest the stage's look-ahead time. At rates so low that this is
   // less than one frame the line keeps one slot: it then delays by nothing,
@@ -32,48 +38,66 @@ class DelayLine {
 
   void allocateFrames(int channels, int length) {
     length_ = length;
-    buffer_.assign(static_cast<std::size_t>(channels) * static_cast<std::size_t>(length_), 0.0f);
-    write_ = 0;
+    latency_ = length - 1;
+    // At least eight latencies of new slots between two moves, so that a move
+    // costs less than an eighth of a copy per sample.
+    const int spans = (8 * latency_ + kSpanFrames - 1) / kSpanFrames;
+    span_ = kSpanFrames * (spans > 1 ? spans : 1);
+    stride_ = latency_ + span_;
+    channels_ = channels;
+    buffer_.assign(static_cast<std::size_t>(channels) * static_cast<std::size_t>(stride_), 0.0f);
+    write_ = latency_;
   }
 
   // A plain delay of latency() frames from in to out; in and out may be the
   // same blocks.
   void delay(const float* const* in, float* const* out, int channels, int frames) {
-    if (frames <= 0) return;
-    int w = write_;
-    for (int ch = 0; ch < channels; ++ch) w = pass(ch, write_, in[ch], out[ch], frames);
-    write_ = w;
+    for (int done = 0; done < frames;) {
+      const int n = frames - done < span_ ? frames - done : span_;
+      const int w = room(write_, n);
+      int next = w;
+      for (int ch = 0; ch < channels; ++ch) next = pass(ch, w, in[ch] + done, out[ch] + done, n);
+      write_ = next;
+      done += n;
+    }
   }
 
   void reset() {
     std::fill(buffer_.begin(), buffer_.end(), 0.0f);
-    write_ = 0;
+    write_ = latency_;
   }
 
   int length() const { return length_; }
-  int latency() const { return length_ - 1; }
+  int latency() const { return latency_; }
+  int span() const { return span_; }
 
-  int readIndex() const { return next(write_); }
-  // The slot after w, wrapping at L.
-  int next(int w) const {
-    const int r = w + 1;
-    return r == length_ ? 0 : r;
+  // The write index to start a pass of frames steps (at most span()) from,
+  // where the line stands at write index w: w itself while the pass fits
+  // before the end of the storage, and otherwise the front, where the last
+  // latency() samples of every channel move first.
+  int room(int w, int frames) {
+    if (w + frames <= stride_) return w;
+    for (int ch = 0; ch < channels_; ++ch) {
+      float* const b = channel(ch);
+      std::copy(b + w - latency_, b + w, b);
+    }
+    return latency_;
   }
 
-  // Writes x at the write slot of channel ch and answers the value at slot r.
-  float exchange(int ch, float x, int r) {
-    float* b = channel(ch);
-    b[write_] = x;
-    return b[r];
-  }
+  // Whether a loop may take four steps at once by reading their four delayed
+  // slots before writing their four new ones: the read slots then lie all
+  // before the write slots. In a line of fewer than five slots a sample
+  // written in one of the four steps is read in a later one of them, and each
+  // step must write before it reads.
+  bool wide() const { return latency_ >= 4; }
 
-  void advance(int r) { write_ = r; }
+  void advance(int w) { write_ = w; }
 
   // Passes frames samples of one channel through the line, starting at write
-  // index w: at each step the slot one ahead of w goes to out, x goes into
-  // slot w, and w moves on, exactly as exchange and advance do. out may be x.
-  // Answers the write index after the last step; every channel of a block
-  // starts from the same index.
+  // index w, which room gave for them: at each step the slot latency() before
+  // w goes to out, x goes into slot w, and w moves on. out may be x. Answers
+  // the write index after the last step; every channel of a pass starts from
+  // the same index.
   int pass(int ch, int w, const float* x, float* out, int frames) { return pass(ch, w, x, out, frames, Unchanged{}); }
 
   // pass, with each delayed sample put through op on its way out: op(v, i)
@@ -96,81 +120,30 @@ class DelayLine {
     return w;
   }
 
-  float* channel(int ch) { return buffer_.data() + static_cast<std::size_t>(ch) * static_cast<std::size_t>(length_); }
+  float* channel(int ch) { return buffer_.data() + static_cast<std::size_t>(ch) * static_cast<std::size_t>(stride_); }
   int writeIndex() const { return write_; }
-
-  // The steps of a pass of frames samples from write index w, for a loop that
-  // works on the channels' slots itself (several channels, or several lines,
-  // in one sweep): body(i, count, write, read) does steps i ... i + count - 1,
-  // whose write slots are write + k and read slots read + k for k < count.
-  // Within a run of more than one step the read slot is one past the write
-  // slot, so a run can be read ahead of being written four at a time; a step
-  // where the read slot wraps comes alone (count 1), and there the body must
-  // write before it reads, as for a line of one slot the two are the same.
-  // Answers the write index after the last step.
-  template <class Body>
-  HD_ALWAYS_INLINE int runs(int w, int frames, Body&& body) const {
-    const int last = length_ - 1;
-    int i = 0;
-    while (i < frames) {
-      if (w >= last) {
-        const int r = next(w);
-        body(i, 1, w, r);
-        w = r;
-        ++i;
-        continue;
-      }
-      const int run = frames - i < last - w ? frames - i : last - w;
-      body(i, run, w, w + 1);
-      i += run;
-      w += run;
-    }
-    return w;
-  }
 
  private:
   template <class Op>
   HD_ALWAYS_INLINE int run(int ch, int w, const float* x, float* out, int frames, Op& op) {
-    float* const b = channel(ch);
-    const int last = length_ - 1;
-    int i = 0;
-    while (i < frames) {
-      if (w >= last) {
-        // The read slot wraps to 0 (for a line of one slot it is the slot
-        // just written).
-        const int r = next(w);
-        const float v = x[i];
-        b[w] = v;
-        out[i] = op(b[r], i);
-        w = r;
-        ++i;
-        continue;
-      }
-      // Up to the end of the buffer the read slot is w + 1, with no wrap: each
-      // slot is read one step before it is written, so a run of them can be
-      // read ahead of being written four at a time.
-      const int run = frames - i < last - w ? frames - i : last - w;
-      const float* const src = b + w + 1;
-      float* const dst = b + w;
-      int k = 0;
+    float* const src = channel(ch) + w - latency_;
+    float* const dst = channel(ch) + w;
+    int k = 0;
 #if defined(__SSE2__)
-      for (; k + 4 <= run; k += 4) {
+    if (wide()) {
+      for (; k + 4 <= frames; k += 4) {
         const __m128 delayed = _mm_loadu_ps(src + k);
-        const __m128 v = _mm_loadu_ps(x + i + k);
+        const __m128 v = _mm_loadu_ps(x + k);
         _mm_storeu_ps(dst + k, v);
-        _mm_storeu_ps(out + i + k, op(delayed, i + k));
+        _mm_storeu_ps(out + k, op(delayed, k));
       }
-#endif
-      for (; k < run; ++k) {
-        const float delayed = src[k];
-        const float v = x[i + k];
-        dst[k] = v;
-        out[i + k] = op(delayed, i + k);
-      }
-      i += run;
-      w += run;
     }
-    return w;
+#endif
+    for (; k < frames; ++k) {
+      dst[k] = x[k];
+      out[k] = op(src[k], k);
+    }
+    return w + frames;
   }
 
   struct Unchanged {
@@ -182,6 +155,11 @@ class DelayLine {
 
   std::vector<float> buffer_;
   int length_ = 0;
+  int latency_ = 0;
+  int span_ = kSpanFrames;
+  // Each channel's slots: the latency and the span.
+  int stride_ = 0;
+  int channels_ = 0;
   int write_ = 0;
 };
 

@@ -103,6 +103,7 @@ class Limiter::Pass {
 
   HD_ALWAYS_INLINE void finish(const float* const* in, float* const* out, std::int32_t start, std::int32_t n,
                                const double* gains) {
+    w_ = l_.delay_.room(w_, n);
     std::int32_t next = w_;
     for (std::int32_t ch = 0; ch < channels_; ++ch)
       next = l_.delay_.pass(ch, w_, in[ch] + start, out[ch] + start, n, LimitedGains{gains, ceiling_});

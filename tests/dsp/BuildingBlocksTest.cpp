@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "dsp/BlockOps.h"
 #include "dsp/DelayLine.h"
 #include "dsp/DspMath.h"
@@ -29,17 +31,51 @@ TEST(DelayLine, LengthPerSampleRate) {
 TEST(DelayLine, ImpulseComesOutAfterLengthMinusOne) {
   dsp::DelayLine line;
   line.allocate(1, 44100.0f, 0.002f);
+  // One step at a time.
+  std::vector<float> x(200, 0.0f), y(200, 0.0f);
+  x[0] = 1.0f;
   int seenAt = -1;
   for (int i = 0; i < 200; ++i) {
-    const int r = line.readIndex();
-    const float y = line.exchange(0, i == 0 ? 1.0f : 0.0f, r);
-    line.advance(r);
-    if (y != 0.0f) {
+    const float* in[] = {x.data() + i};
+    float* out[] = {y.data() + i};
+    line.delay(in, out, 1, 1);
+    if (y[static_cast<std::size_t>(i)] != 0.0f) {
       EXPECT_EQ(seenAt, -1);
       seenAt = i;
     }
   }
   EXPECT_EQ(seenAt, 87);
+}
+
+// Every sample comes out latency() steps after it went in, in both channels,
+// across the moves of the history to the front of the storage, for passes of
+// every kind of length (single steps, lengths that are no multiple of four,
+// whole spans) and for lines too short for four steps at once.
+TEST(DelayLine, DelaysEverySampleByItsLatencyAcrossTheMovesOfItsHistory) {
+  for (int length : {1, 2, 4, 5, 88, 441}) {
+    dsp::DelayLine line;
+    line.allocateFrames(2, length);
+    const int passes[] = {1, 3, 64, 37, line.span(), 4, 511, 2, line.span() - 1, 700, 5};
+    long n = 0;
+    for (int round = 0; round < 4; ++round) {
+      for (int frames : passes) {
+        std::vector<float> left(static_cast<std::size_t>(frames)), right(left.size());
+        for (int i = 0; i < frames; ++i) {
+          left[static_cast<std::size_t>(i)] = static_cast<float>(n + i + 1);
+          right[static_cast<std::size_t>(i)] = -static_cast<float>(n + i + 1);
+        }
+        float* io[] = {left.data(), right.data()};
+        line.delay(io, io, 2, frames);
+        for (int i = 0; i < frames; ++i) {
+          const long from = n + i - line.latency();
+          const float expected = from >= 0 ? static_cast<float>(from + 1) : 0.0f;
+          ASSERT_EQ(left[static_cast<std::size_t>(i)], expected) << "length " << length << " sample " << n + i;
+          ASSERT_EQ(right[static_cast<std::size_t>(i)], -expected) << "length " << length << " sample " << n + i;
+        }
+        n += frames;
+      }
+    }
+  }
 }
 
 TEST(LevelDetector, FirstLevelOnSampleNPlusOneThenEveryN) {
