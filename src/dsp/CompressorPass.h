@@ -106,6 +106,7 @@ class Compressor::Pass {
   // follows: the output goes on to them from the registers it was formed in
   // instead of being read back. The channels' lines share their slots, so one
   // sweep takes every channel of a frame at once.
+  // Here out are the part's own output pointers, start not added.
   template <class Shape>
   HD_ALWAYS_INLINE void finishMeasuring(const float* const* in, float* const* out, std::int32_t start,
                                         std::int32_t n, const float* gains, Shape& shape, float* powers) {
@@ -119,7 +120,7 @@ class Compressor::Pass {
       line[ch] = c_.delay_.channel(ch) + w_;
       delayed[ch] = line[ch] - c_.delay_.latency();
       x[ch] = in[ch] + start;
-      y[ch] = out[ch] + start;
+      y[ch] = out[ch];
     }
     // A copy of its own, which the stores to out cannot change.
     Shape s = shape;

@@ -72,7 +72,7 @@ struct NoClip {
 #endif
 };
 
-template <class Pass, class Clip>
+template <class Pass, class Clip, int kChannels>
 struct CompressorSide {
   Pass pass;
   float* const* audio;
@@ -81,10 +81,13 @@ struct CompressorSide {
   float* gains;
   HD_ALWAYS_INLINE void prepare(std::int32_t start, std::int32_t n) { pass.prepare(audio, start, n, powers); }
   HD_ALWAYS_INLINE void step(std::int32_t i) { pass.step(powers[i], gains, i); }
-  // The limiter's prepare is the peak powers of the compressor's output.
+  // The limiter's prepare is the peak powers of the compressor's output,
+  // which goes straight into the limiter's delay line.
   template <class Limiter>
   HD_ALWAYS_INLINE void handOver(Limiter& limiter, std::int32_t start, std::int32_t n) {
-    pass.finishMeasuring(audio, audio, start, n, gains, clip, limiter.powers);
+    float* into[kChannels];
+    for (std::int32_t ch = 0; ch < kChannels; ++ch) into[ch] = limiter.pass.intake(ch, n);
+    pass.finishMeasuring(audio, into, start, n, gains, clip, limiter.powers);
   }
 };
 
@@ -94,9 +97,10 @@ struct LimiterSide {
   float* const* audio;
   float* powers;
   double* gains;
-  // Its prepare comes with the compressor's finish (handOver).
+  // Its prepare comes with the compressor's finish (handOver), which leaves
+  // the part in its delay line.
   HD_ALWAYS_INLINE void step(std::int32_t i) { pass.step(powers[i], gains, i); }
-  HD_ALWAYS_INLINE void finish(std::int32_t start, std::int32_t n) { pass.finish(audio, audio, start, n, gains); }
+  HD_ALWAYS_INLINE void finish(std::int32_t start, std::int32_t n) { pass.finishTaken(audio, start, n, gains); }
 };
 
 template <class Pass>
@@ -135,7 +139,7 @@ HD_ALWAYS_INLINE void runCompressClipLimitWith(Compressor& compressor, SoftClipp
   float compressorGains[kPartFrames];
   float limiterPowers[kPartFrames];
   double limiterGains[kPartFrames];
-  CompressorSide<Compressor::Pass<kCompressorAutomatic, kChannels>, Clip> c{
+  CompressorSide<Compressor::Pass<kCompressorAutomatic, kChannels>, Clip, kChannels> c{
       Compressor::Pass<kCompressorAutomatic, kChannels>(compressor), audio, clip, compressorPowers, compressorGains};
   LimiterSide<Limiter::Pass<kLimiterAutomatic, kChannels>> l{Limiter::Pass<kLimiterAutomatic, kChannels>(limiter),
                                                              audio, limiterPowers, limiterGains};
