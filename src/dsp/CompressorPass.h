@@ -87,7 +87,8 @@ class Compressor::Pass {
         s_.overCount = 0;
       }
     }
-    gains[i] = makeUp_ * s_.gain;
+    // The make-up gain goes on in finish, four samples at a time.
+    gains[i] = s_.gain;
   }
 
   HD_ALWAYS_INLINE void finish(const float* const* in, float* const* out, std::int32_t start, std::int32_t n,
@@ -95,7 +96,7 @@ class Compressor::Pass {
     w_ = c_.delay_.room(w_, n);
     std::int32_t next = w_;
     for (std::int32_t ch = 0; ch < channels_; ++ch)
-      next = c_.delay_.pass(ch, w_, in[ch] + start, out[ch] + start, n, Gains{gains});
+      next = c_.delay_.pass(ch, w_, in[ch] + start, out[ch] + start, n, MadeUp{gains, makeUp_});
     w_ = next;
   }
 
@@ -127,10 +128,11 @@ class Compressor::Pass {
     std::int32_t k = 0;
 #if defined(__SSE2__)
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 makeUp = _mm_set1_ps(makeUp_);
     const std::int32_t wide = c_.delay_.wide() ? n : 0;
     for (; k + 4 <= wide; k += 4) {
       __m128 peak = _mm_set1_ps(kLevelFloor);
-      const __m128 g = _mm_loadu_ps(gains + k);
+      const __m128 g = _mm_mul_ps(makeUp, _mm_loadu_ps(gains + k));
 #pragma GCC unroll 2
       for (std::int32_t ch = 0; ch < kChannels; ++ch) {
         const __m128 d = _mm_loadu_ps(delayed[ch] + k);
@@ -147,7 +149,7 @@ class Compressor::Pass {
 #pragma GCC unroll 2
       for (std::int32_t ch = 0; ch < kChannels; ++ch) {
         line[ch][k] = x[ch][k];
-        const float v = s(ch, gains[k] * delayed[ch][k]);
+        const float v = s(ch, (makeUp_ * gains[k]) * delayed[ch][k]);
         y[ch][k] = v;
         const float a = std::fabs(v);
         peak = a > peak ? a : peak;
@@ -164,6 +166,16 @@ class Compressor::Pass {
   }
 
  private:
+  // The steps' gains times the make-up gain, on the delayed samples.
+  struct MadeUp {
+    const float* g;
+    float makeUp;
+    float operator()(float v, int i) const { return (makeUp * g[i]) * v; }
+#if defined(__SSE2__)
+    __m128 operator()(__m128 v, int i) const { return _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(makeUp), _mm_loadu_ps(g + i)), v); }
+#endif
+  };
+
   // The target's terms of the two smoothing steps change only with a new level
   // or release, so they are formed then and not for every sample; the products
   // are the same.
