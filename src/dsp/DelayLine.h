@@ -26,6 +26,7 @@ class DelayLine {
  public:
   // The frames the span is made of; no pass may be longer than span().
   static constexpr int kSpanFrames = 512;
+  static constexpr int kMostSpans = 16;
 
   // L = trunc(fs * seconds), the product in double precision; seconds is the
   // float nearest the stage's look-ahead time. At rates so low that this is
@@ -39,10 +40,12 @@ class DelayLine {
   void allocateFrames(int channels, int length) {
     length_ = length;
     latency_ = length - 1;
-    // At least eight latencies of new slots between two moves, so that a move
-    // costs less than an eighth of a copy per sample.
-    const int spans = (8 * latency_ + kSpanFrames - 1) / kSpanFrames;
-    span_ = kSpanFrames * (spans > 1 ? spans : 1);
+    // Eight latencies of new slots between two moves, so that a move costs an
+    // eighth of a copy per sample, but never more than kMostSpans blocks of
+    // them: at rates far beyond audio the line then takes hardly more than
+    // the latency itself.
+    const long long spans = (8LL * latency_ + kSpanFrames - 1) / kSpanFrames;
+    span_ = kSpanFrames * static_cast<int>(spans < 1 ? 1 : spans > kMostSpans ? kMostSpans : spans);
     stride_ = latency_ + span_;
     channels_ = channels;
     buffer_.assign(static_cast<std::size_t>(channels) * static_cast<std::size_t>(stride_), 0.0f);
@@ -70,6 +73,8 @@ class DelayLine {
   int length() const { return length_; }
   int latency() const { return latency_; }
   int span() const { return span_; }
+  // The slots each channel keeps.
+  int slots() const { return stride_; }
 
   // The write index to start a pass of frames steps (at most span()) from,
   // where the line stands at write index w: w itself while the pass fits

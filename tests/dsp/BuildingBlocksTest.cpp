@@ -47,6 +47,17 @@ TEST(DelayLine, ImpulseComesOutAfterLengthMinusOne) {
   EXPECT_EQ(seenAt, 87);
 }
 
+// The room for new slots behind the history is a few blocks at most, so that
+// a line at a rate far beyond audio takes little more memory than its latency.
+TEST(DelayLine, KeepsAtMostABoundedRoomBeyondItsLatency) {
+  for (int length : {1, 88, 441, 1920, 1000000}) {
+    dsp::DelayLine line;
+    line.allocateFrames(1, length);
+    EXPECT_GE(line.span(), dsp::DelayLine::kSpanFrames) << length;
+    EXPECT_LE(line.slots(), length - 1 + dsp::DelayLine::kMostSpans * dsp::DelayLine::kSpanFrames) << length;
+  }
+}
+
 // Every sample comes out latency() steps after it went in, in both channels,
 // across the moves of the history to the front of the storage, for passes of
 // every kind of length (single steps, lengths that are no multiple of four,
