@@ -38,12 +38,27 @@ class AutoLevel::Pass {
   HD_ALWAYS_INLINE void prepare(const float* const* in, float* const* out, std::int32_t start, std::int32_t n,
                                 float* powers, float* terms, float* weights) {
     detectorInput(in, channels_, start, n, detector_.smoothing(), powers, terms, weights);
+    w_ = a_.delay_.room(w_, n);
     std::int32_t next = w_;
     Loudest loudest;
     for (std::int32_t ch = 0; ch < channels_; ++ch)
       next = a_.delay_.passKeeping(ch, w_, in[ch] + start, out[ch] + start, n, loudest);
-    w_ = next;
-    loudest_ = loudest.value();
+    prepared(out, start, next, loudest.value());
+  }
+
+  // For a stage before this one that sends its output of a pass through the
+  // delay line itself, on the way forming the detector's input as prepare
+  // does: the line, its write index, and the detector's smoothing.
+  DelayLine& line() { return a_.delay_; }
+  std::int32_t writeIndex() const { return w_; }
+  float smoothing() const { return detector_.smoothing(); }
+
+  // What prepare leaves for the steps once the pass is in the line: the write
+  // index after it, and the largest magnitude of the delayed samples it put
+  // into out.
+  HD_ALWAYS_INLINE void prepared(float* const* out, std::int32_t start, std::int32_t w, float loudest) {
+    w_ = w;
+    loudest_ = loudest;
     for (std::int32_t ch = 0; ch < (kChannels > 0 ? kChannels : 1); ++ch) part_[ch] = out[ch] + start;
     if (kChannels <= 0) out_ = out;
     start_ = start;

@@ -87,30 +87,77 @@ class Compressor::Pass {
         s_.overCount = 0;
       }
     }
-    gains[i] = makeUp_ * s_.gain;
+    // The make-up gain goes on in finish, four samples at a time.
+    gains[i] = s_.gain;
   }
 
   HD_ALWAYS_INLINE void finish(const float* const* in, float* const* out, std::int32_t start, std::int32_t n,
                                const float* gains) {
+    w_ = c_.delay_.room(w_, n);
     std::int32_t next = w_;
     for (std::int32_t ch = 0; ch < channels_; ++ch)
-      next = c_.delay_.pass(ch, w_, in[ch] + start, out[ch] + start, n, Gains{gains});
+      next = c_.delay_.pass(ch, w_, in[ch] + start, out[ch] + start, n, MadeUp{gains, makeUp_});
     w_ = next;
   }
 
-  // finish, with every output sample then put through shape, which comes back
-  // with whatever it gathered: shape(ch, y) for one sample of channel ch,
-  // shape(ch, y4) for four at once.
+  // finish with every output sample then put through shape, which comes back
+  // with whatever it gathered (shape(ch, y) for one sample of channel ch,
+  // shape(ch, y4) for four at once), and in the same sweep the peak powers of
+  // the output into powers, as peakPowers gives them to the stage that
+  // follows: the output goes on to them from the registers it was formed in
+  // instead of being read back. The channels' lines share their slots, so one
+  // sweep takes every channel of a frame at once.
+  // Here out are the part's own output pointers, start not added.
   template <class Shape>
-  HD_ALWAYS_INLINE void finish(const float* const* in, float* const* out, std::int32_t start, std::int32_t n,
-                               const float* gains, Shape& shape) {
-    std::int32_t next = w_;
-    for (std::int32_t ch = 0; ch < channels_; ++ch) {
-      Shaped<Shape> op{gains, shape, ch};
-      next = c_.delay_.passKeeping(ch, w_, in[ch] + start, out[ch] + start, n, op);
-      shape = op.shape;
+  HD_ALWAYS_INLINE void finishMeasuring(const float* const* in, float* const* out, std::int32_t start,
+                                        std::int32_t n, const float* gains, Shape& shape, float* powers) {
+    static_assert(kChannels > 0, "one sweep for a known channel count");
+    w_ = c_.delay_.room(w_, n);
+    float* line[kChannels];
+    float* delayed[kChannels];
+    const float* x[kChannels];
+    float* y[kChannels];
+    for (std::int32_t ch = 0; ch < kChannels; ++ch) {
+      line[ch] = c_.delay_.channel(ch) + w_;
+      delayed[ch] = line[ch] - c_.delay_.latency();
+      x[ch] = in[ch] + start;
+      y[ch] = out[ch];
     }
-    w_ = next;
+    // A copy of its own, which the stores to out cannot change.
+    Shape s = shape;
+    std::int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 makeUp = _mm_set1_ps(makeUp_);
+    const std::int32_t wide = c_.delay_.wide() ? n : 0;
+    for (; k + 4 <= wide; k += 4) {
+      __m128 peak = _mm_set1_ps(kLevelFloor);
+      const __m128 g = _mm_mul_ps(makeUp, _mm_loadu_ps(gains + k));
+#pragma GCC unroll 2
+      for (std::int32_t ch = 0; ch < kChannels; ++ch) {
+        const __m128 d = _mm_loadu_ps(delayed[ch] + k);
+        _mm_storeu_ps(line[ch] + k, _mm_loadu_ps(x[ch] + k));
+        const __m128 v = s(ch, _mm_mul_ps(g, d));
+        _mm_storeu_ps(y[ch] + k, v);
+        peak = _mm_max_ps(_mm_and_ps(v, magnitude), peak);
+      }
+      _mm_storeu_ps(powers + k, _mm_mul_ps(peak, peak));
+    }
+#endif
+    for (; k < n; ++k) {
+      float peak = kLevelFloor;
+#pragma GCC unroll 2
+      for (std::int32_t ch = 0; ch < kChannels; ++ch) {
+        line[ch][k] = x[ch][k];
+        const float v = s(ch, (makeUp_ * gains[k]) * delayed[ch][k]);
+        y[ch][k] = v;
+        const float a = std::fabs(v);
+        peak = a > peak ? a : peak;
+      }
+      powers[k] = peak * peak;
+    }
+    w_ += n;
+    shape = s;
   }
 
   void store() const {
@@ -119,18 +166,18 @@ class Compressor::Pass {
   }
 
  private:
-  // The gains of finish followed by shape.
-  template <class Shape>
-  struct Shaped {
+  // The steps' gains times the make-up gain, on the delayed samples.
+  struct MadeUp {
     const float* g;
-    Shape shape;
-    std::int32_t ch;
-    HD_ALWAYS_INLINE float operator()(float v, int i) { return shape(ch, g[i] * v); }
+    float makeUp;
+    float operator()(float v, int i) const { return (makeUp * g[i]) * v; }
 #if defined(__SSE2__)
-    HD_ALWAYS_INLINE __m128 operator()(__m128 v, int i) { return shape(ch, _mm_mul_ps(_mm_loadu_ps(g + i), v)); }
+    __m128 operator()(__m128 v, int i) const { return _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(makeUp), _mm_loadu_ps(g + i)), v); }
 #endif
 #if defined(HD_WIDE_LANES)
-    HD_WIDE __m256 operator()(__m256 v, int i) { return shape(ch, _mm256_mul_ps(_mm256_loadu_ps(g + i), v)); }
+    HD_WIDE __m256 operator()(__m256 v, int i) const {
+      return _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(makeUp), _mm256_loadu_ps(g + i)), v);
+    }
 #endif
   };
 

@@ -12,16 +12,23 @@
 
 namespace dsp {
 
-// The look-ahead delay line: one circular buffer of L floats per channel and one
-// write index shared by all of them. A slot written now is read L - 1 steps
-// later, which is the stage's latency. Storage is made once, in allocate: the
-// channels' buffers lie one after the other in one block.
-//
-// Per sample: r = readIndex(); for each channel out = exchange(ch, in, r);
-// then advance(r). The stages' loops work on channel() and writeIndex()
-// directly, which is the same thing without going through the object.
+// The look-ahead delay line: per channel, the last L - 1 samples and room for a
+// span of new ones behind them, in one straight run of storage, with one write
+// index shared by all channels. A slot written now is read L - 1 steps later,
+// which is the stage's latency: the read slot is always latency() slots before
+// the write slot. Nothing wraps within a pass, so a pass is one straight loop
+// however its steps fall; when the next pass would run past the end of the
+// storage, room() first moves the last L - 1 samples of every channel to its
+// front. The span is a whole number of the chain's blocks, so for the chain
+// that move falls between blocks and copies L - 1 samples once in several
+// blocks. Storage is made once, in allocate: the channels' runs lie one after
+// the other in one block.
 class DelayLine {
  public:
+  // The frames the span is made of; no pass may be longer than span().
+  static constexpr int kSpanFrames = 512;
+  static constexpr int kMostSpans = 16;
+
   // L = trunc(fs * seconds), the product in double precision; seconds is the
   // float nearest the stage's look-ahead time. At rates so low that this is
   // less than one frame the line keeps one slot: it then delays by nothing,
@@ -33,48 +40,70 @@ class DelayLine {
 
   void allocateFrames(int channels, int length) {
     length_ = length;
-    buffer_.assign(static_cast<std::size_t>(channels) * static_cast<std::size_t>(length_), 0.0f);
-    write_ = 0;
+    latency_ = length - 1;
+    // Eight latencies of new slots between two moves, so that a move costs an
+    // eighth of a copy per sample, but never more than kMostSpans blocks of
+    // them: at rates far beyond audio the line then takes hardly more than
+    // the latency itself.
+    const long long spans = (8LL * latency_ + kSpanFrames - 1) / kSpanFrames;
+    span_ = kSpanFrames * static_cast<int>(spans < 1 ? 1 : spans > kMostSpans ? kMostSpans : spans);
+    stride_ = latency_ + span_;
+    channels_ = channels;
+    buffer_.assign(static_cast<std::size_t>(channels) * static_cast<std::size_t>(stride_), 0.0f);
+    write_ = latency_;
   }
 
   // A plain delay of latency() frames from in to out; in and out may be the
   // same blocks.
   void delay(const float* const* in, float* const* out, int channels, int frames) {
-    if (frames <= 0) return;
-    int w = write_;
-    for (int ch = 0; ch < channels; ++ch) w = pass(ch, write_, in[ch], out[ch], frames);
-    write_ = w;
+    for (int done = 0; done < frames;) {
+      const int n = frames - done < span_ ? frames - done : span_;
+      const int w = room(write_, n);
+      int next = w;
+      for (int ch = 0; ch < channels; ++ch) next = pass(ch, w, in[ch] + done, out[ch] + done, n);
+      write_ = next;
+      done += n;
+    }
   }
 
   void reset() {
     std::fill(buffer_.begin(), buffer_.end(), 0.0f);
-    write_ = 0;
+    write_ = latency_;
   }
 
   int length() const { return length_; }
-  int latency() const { return length_ - 1; }
+  int latency() const { return latency_; }
+  int span() const { return span_; }
+  // The slots each channel keeps.
+  int slots() const { return stride_; }
 
-  int readIndex() const { return next(write_); }
-  // The slot after w, wrapping at L.
-  int next(int w) const {
-    const int r = w + 1;
-    return r == length_ ? 0 : r;
+  // The write index to start a pass of frames steps (at most span()) from,
+  // where the line stands at write index w: w itself while the pass fits
+  // before the end of the storage, and otherwise the front, where the last
+  // latency() samples of every channel move first.
+  int room(int w, int frames) {
+    if (w + frames <= stride_) return w;
+    for (int ch = 0; ch < channels_; ++ch) {
+      float* const b = channel(ch);
+      std::copy(b + w - latency_, b + w, b);
+    }
+    return latency_;
   }
 
-  // Writes x at the write slot of channel ch and answers the value at slot r.
-  float exchange(int ch, float x, int r) {
-    float* b = channel(ch);
-    b[write_] = x;
-    return b[r];
-  }
+  // Whether a loop may take four steps at once by reading their four delayed
+  // slots before writing their four new ones: the read slots then lie all
+  // before the write slots. In a line of fewer than five slots a sample
+  // written in one of the four steps is read in a later one of them, and each
+  // step must write before it reads.
+  bool wide() const { return latency_ >= 4; }
 
-  void advance(int r) { write_ = r; }
+  void advance(int w) { write_ = w; }
 
   // Passes frames samples of one channel through the line, starting at write
-  // index w: at each step the slot one ahead of w goes to out, x goes into
-  // slot w, and w moves on, exactly as exchange and advance do. out may be x.
-  // Answers the write index after the last step; every channel of a block
-  // starts from the same index.
+  // index w, which room gave for them: at each step the slot latency() before
+  // w goes to out, x goes into slot w, and w moves on. out may be x. Answers
+  // the write index after the last step; every channel of a pass starts from
+  // the same index.
   int pass(int ch, int w, const float* x, float* out, int frames) { return pass(ch, w, x, out, frames, Unchanged{}); }
 
   // pass, with each delayed sample put through op on its way out: op(v, i)
@@ -97,52 +126,32 @@ class DelayLine {
     return w;
   }
 
-  float* channel(int ch) { return buffer_.data() + static_cast<std::size_t>(ch) * static_cast<std::size_t>(length_); }
+  float* channel(int ch) { return buffer_.data() + static_cast<std::size_t>(ch) * static_cast<std::size_t>(stride_); }
   int writeIndex() const { return write_; }
 
  private:
   template <class Op>
   HD_ALWAYS_INLINE int run(int ch, int w, const float* x, float* out, int frames, Op& op) {
-    float* const b = channel(ch);
-    const int last = length_ - 1;
-    int i = 0;
-    while (i < frames) {
-      if (w >= last) {
-        // The read slot wraps to 0 (for a line of one slot it is the slot
-        // just written).
-        const int r = next(w);
-        const float v = x[i];
-        b[w] = v;
-        out[i] = op(b[r], i);
-        w = r;
-        ++i;
-        continue;
-      }
-      // Up to the end of the buffer the read slot is w + 1, with no wrap: each
-      // slot is read one step before it is written, so a run of them can be
-      // read ahead of being written four at a time.
-      const int run = frames - i < last - w ? frames - i : last - w;
-      const float* const src = b + w + 1;
-      float* const dst = b + w;
-      int k = wide::delayRunWhereWide(src, x + i, dst, out + i, run, i, op);
+    float* const src = channel(ch) + w - latency_;
+    float* const dst = channel(ch) + w;
+    // Eight steps at once read their eight delayed slots before writing:
+    // that needs them all before the write slots, as wide() does for four.
+    int k = latency_ >= 8 ? dsp::wide::delayRunWhereWide(src, x, dst, out, frames, 0, op) : 0;
 #if defined(__SSE2__)
-      for (; k + 4 <= run; k += 4) {
+    if (wide()) {
+      for (; k + 4 <= frames; k += 4) {
         const __m128 delayed = _mm_loadu_ps(src + k);
-        const __m128 v = _mm_loadu_ps(x + i + k);
+        const __m128 v = _mm_loadu_ps(x + k);
         _mm_storeu_ps(dst + k, v);
-        _mm_storeu_ps(out + i + k, op(delayed, i + k));
+        _mm_storeu_ps(out + k, op(delayed, k));
       }
-#endif
-      for (; k < run; ++k) {
-        const float delayed = src[k];
-        const float v = x[i + k];
-        dst[k] = v;
-        out[i + k] = op(delayed, i + k);
-      }
-      i += run;
-      w += run;
     }
-    return w;
+#endif
+    for (; k < frames; ++k) {
+      dst[k] = x[k];
+      out[k] = op(src[k], k);
+    }
+    return w + frames;
   }
 
   struct Unchanged {
@@ -157,6 +166,11 @@ class DelayLine {
 
   std::vector<float> buffer_;
   int length_ = 0;
+  int latency_ = 0;
+  int span_ = kSpanFrames;
+  // Each channel's slots: the latency and the span.
+  int stride_ = 0;
+  int channels_ = 0;
   int write_ = 0;
 };
 

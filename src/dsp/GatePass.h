@@ -80,6 +80,7 @@ class Gate::Pass {
   }
 
   HD_ALWAYS_INLINE void finish(const float* const* audio, float* const* out, int start, int n, const float* gains) {
+    w_ = g_.delay_.room(w_, n);
     int next = w_;
     for (int ch = 0; ch < channels_; ++ch) {
       const float* const x = audio[ch] + start;
@@ -95,6 +96,109 @@ class Gate::Pass {
       }
     }
     w_ = next;
+  }
+
+  // finish, and in the same sweep what the auto level's pass (level) prepares
+  // from the gate's output: the detector's input into powers, terms and
+  // weights, and the output through the auto level's delay line into out. The
+  // gate's output goes on from the registers it was formed in, and is stored
+  // only into the auto level's line.
+  template <class Level>
+  HD_ALWAYS_INLINE void finishInto(const float* const* audio, float* const* out, int start, int n,
+                                   const float* gains, Level& level, float* powers, float* terms, float* weights) {
+    static_assert(kChannels > 0, "one sweep for a known channel count");
+    DelayLine& next = level.line();
+    w_ = g_.delay_.room(w_, n);
+    const int lw = next.room(level.writeIndex(), n);
+    float* gateLine[kChannels];
+    const float* gateDelayed[kChannels];
+    float* levelLine[kChannels];
+    const float* levelDelayed[kChannels];
+    const float* x[kChannels];
+    float* y[kChannels];
+    for (int ch = 0; ch < kChannels; ++ch) {
+      gateLine[ch] = g_.delay_.channel(ch) + w_;
+      gateDelayed[ch] = gateLine[ch] - g_.delay_.latency();
+      levelLine[ch] = next.channel(ch) + lw;
+      levelDelayed[ch] = levelLine[ch] - next.latency();
+      x[ch] = audio[ch] + start;
+      y[ch] = out[ch] + start;
+    }
+    const float smoothing = level.smoothing();
+    const float smoothingStep = 1.0f - smoothing;
+    // The largest magnitude of the delayed samples, as the auto level's own
+    // prepare gathers it: a sample that is not a number never wins.
+    float loudest = 0.0f;
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 loudest4 = _mm_setzero_ps();
+    const int wide = g_.delay_.wide() && next.wide() ? n : 0;
+    for (; k + 4 <= wide; k += 4) {
+      __m128 peak = _mm_set1_ps(kLevelFloor);
+      __m128 firstChannel = _mm_setzero_ps();
+#pragma GCC unroll 2
+      for (int ch = 0; ch < kChannels; ++ch) {
+        const __m128 delayed = _mm_loadu_ps(gateDelayed[ch] + k);
+        const __m128 in = _mm_loadu_ps(x[ch] + k);
+        __m128 v;
+        if (routine == kLookAhead) {
+          _mm_storeu_ps(gateLine[ch] + k, in);
+          v = _mm_mul_ps(_mm_loadu_ps(gains + k), delayed);
+        } else if (routine == kPlain) {
+          _mm_storeu_ps(gateLine[ch] + k, _mm_mul_ps(_mm_loadu_ps(gains + k), in));
+          v = delayed;
+        } else {
+          _mm_storeu_ps(gateLine[ch] + k, in);
+          v = delayed;
+        }
+        if (ch == 0) firstChannel = v;
+        peak = _mm_max_ps(_mm_and_ps(v, magnitude), peak);
+        const __m128 levelOut = _mm_loadu_ps(levelDelayed[ch] + k);
+        _mm_storeu_ps(levelLine[ch] + k, v);
+        _mm_storeu_ps(y[ch] + k, levelOut);
+        loudest4 = _mm_max_ps(_mm_and_ps(levelOut, magnitude), loudest4);
+      }
+      const __m128 p = _mm_mul_ps(peak, peak);
+      _mm_storeu_ps(powers + k, p);
+      const __m128 positive = _mm_cmpgt_ps(firstChannel, _mm_setzero_ps());
+      _mm_storeu_ps(terms + k, _mm_and_ps(positive, _mm_mul_ps(_mm_set1_ps(smoothingStep), p)));
+      _mm_storeu_ps(weights + k, _mm_or_ps(_mm_and_ps(positive, _mm_set1_ps(smoothing)),
+                                           _mm_andnot_ps(positive, _mm_set1_ps(1.0f))));
+    }
+#endif
+    for (; k < n; ++k) {
+      float peak = kLevelFloor;
+      float firstChannel = 0.0f;
+#pragma GCC unroll 2
+      for (int ch = 0; ch < kChannels; ++ch) {
+        if (routine == kPlain)
+          gateLine[ch][k] = gains[k] * x[ch][k];
+        else
+          gateLine[ch][k] = x[ch][k];
+        const float v = routine == kLookAhead ? gains[k] * gateDelayed[ch][k] : gateDelayed[ch][k];
+        if (ch == 0) firstChannel = v;
+        const float a = std::fabs(v);
+        peak = a > peak ? a : peak;
+        levelLine[ch][k] = v;
+        const float levelOut = levelDelayed[ch][k];
+        y[ch][k] = levelOut;
+        const float m = std::fabs(levelOut);
+        loudest = m > loudest ? m : loudest;
+      }
+      const float p = peak * peak;
+      powers[k] = p;
+      const bool positive = firstChannel > 0.0f;
+      terms[k] = positive ? smoothingStep * p : 0.0f;
+      weights[k] = positive ? smoothing : 1.0f;
+    }
+    w_ += n;
+#if defined(__SSE2__)
+    float lanes[4];
+    _mm_storeu_ps(lanes, loudest4);
+    for (float a : lanes) loudest = a > loudest ? a : loudest;
+#endif
+    level.prepared(out, start, lw + n, loudest);
   }
 
   void store() {

@@ -103,10 +103,48 @@ class Limiter::Pass {
 
   HD_ALWAYS_INLINE void finish(const float* const* in, float* const* out, std::int32_t start, std::int32_t n,
                                const double* gains) {
+    w_ = l_.delay_.room(w_, n);
     std::int32_t next = w_;
     for (std::int32_t ch = 0; ch < channels_; ++ch)
       next = l_.delay_.pass(ch, w_, in[ch] + start, out[ch] + start, n, LimitedGains{gains, ceiling_});
     w_ = next;
+  }
+
+  // For a stage before this one that writes its output straight into the
+  // line: makes room for the next n steps and answers where channel ch's
+  // input of them goes, step k at slot k of the answer. finishTaken then sends
+  // them on.
+  HD_ALWAYS_INLINE float* intake(std::int32_t ch, std::int32_t n) {
+    if (ch == 0) w_ = l_.delay_.room(w_, n);
+    return l_.delay_.channel(ch) + w_;
+  }
+
+  // finish for a pass whose input a stage before this one has put into the
+  // line's write slots (intake): the gains and the ceiling's clip on the
+  // delayed samples, into out, every channel of a frame in one sweep. The
+  // input is all in place before the first read, so four steps may go at once
+  // in a line of any length.
+  HD_ALWAYS_INLINE void finishTaken(float* const* out, std::int32_t start, std::int32_t n, const double* gains) {
+    static_assert(kChannels > 0, "one sweep for a known channel count");
+    const LimitedGains limit{gains, ceiling_};
+    const float* delayed[kChannels];
+    float* y[kChannels];
+    for (std::int32_t ch = 0; ch < kChannels; ++ch) {
+      delayed[ch] = l_.delay_.channel(ch) + w_ - l_.delay_.latency();
+      y[ch] = out[ch] + start;
+    }
+    std::int32_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= n; k += 4) {
+#pragma GCC unroll 2
+      for (std::int32_t ch = 0; ch < kChannels; ++ch) _mm_storeu_ps(y[ch] + k, limit(_mm_loadu_ps(delayed[ch] + k), k));
+    }
+#endif
+    for (; k < n; ++k) {
+#pragma GCC unroll 2
+      for (std::int32_t ch = 0; ch < kChannels; ++ch) y[ch][k] = limit(delayed[ch][k], k);
+    }
+    w_ += n;
   }
 
   void store() const {

@@ -26,34 +26,35 @@ constexpr std::int32_t kPartFrames = 64;
 // where both have steps left, and the second alone on the last part. A side
 // is its stage's pass with its pointers and scratch: prepare(start, n) takes
 // what the steps of a part need, step(i) is sample i of the part, and
-// finish(start, n) writes the part's output; the second side's prepare reads
-// what the first side's finish wrote. Only the last part may be shorter.
+// finish(start, n) writes the part's output. The first side ends a part with
+// handOver(second, start, n) instead: its finish and the second side's
+// prepare of the same part in one sweep, so that the second takes the first's
+// output on from registers and has no prepare of its own. Only the last part
+// may be shorter.
 template <class First, class Second>
 HD_ALWAYS_INLINE void runStaggered(First& first, Second& second, std::int32_t frames) {
   std::int32_t n = std::min(kPartFrames, frames);
   first.prepare(0, n);
   for (std::int32_t i = 0; i < n; ++i) first.step(i);
-  first.finish(0, n);
+  first.handOver(second, 0, n);
 
   std::int32_t previous = 0;
   std::int32_t previousFrames = n;
   for (std::int32_t start = kPartFrames; start < frames; start += kPartFrames) {
     n = std::min(kPartFrames, frames - start);
     first.prepare(start, n);
-    second.prepare(previous, previousFrames);
     std::int32_t i = 0;
     for (; i < n; ++i) {
       first.step(i);
       second.step(i);
     }
     for (; i < previousFrames; ++i) second.step(i);
-    first.finish(start, n);
     second.finish(previous, previousFrames);
+    first.handOver(second, start, n);
     previous = start;
     previousFrames = n;
   }
 
-  second.prepare(previous, previousFrames);
   for (std::int32_t i = 0; i < previousFrames; ++i) second.step(i);
   second.finish(previous, previousFrames);
 
@@ -63,10 +64,15 @@ HD_ALWAYS_INLINE void runStaggered(First& first, Second& second, std::int32_t fr
 
 // The compressor's outputs go through the clipper's curve on their way out of
 // its delay line, when there is a clipper: Clip is SoftClipper::Curve then,
-// and NoClip otherwise.
-struct NoClip {};
+// and NoClip, which leaves them as they are, otherwise.
+struct NoClip {
+  HD_ALWAYS_INLINE float operator()(int, float x) const { return x; }
+#if defined(__SSE2__)
+  HD_ALWAYS_INLINE __m128 operator()(int, __m128 x) const { return x; }
+#endif
+};
 
-template <class Pass, class Clip>
+template <class Pass, class Clip, int kChannels>
 struct CompressorSide {
   Pass pass;
   float* const* audio;
@@ -75,11 +81,13 @@ struct CompressorSide {
   float* gains;
   HD_ALWAYS_INLINE void prepare(std::int32_t start, std::int32_t n) { pass.prepare(audio, start, n, powers); }
   HD_ALWAYS_INLINE void step(std::int32_t i) { pass.step(powers[i], gains, i); }
-  HD_ALWAYS_INLINE void finish(std::int32_t start, std::int32_t n) {
-    if constexpr (std::is_same_v<Clip, NoClip>)
-      pass.finish(audio, audio, start, n, gains);
-    else
-      pass.finish(audio, audio, start, n, gains, clip);
+  // The limiter's prepare is the peak powers of the compressor's output,
+  // which goes straight into the limiter's delay line.
+  template <class Limiter>
+  HD_ALWAYS_INLINE void handOver(Limiter& limiter, std::int32_t start, std::int32_t n) {
+    float* into[kChannels];
+    for (std::int32_t ch = 0; ch < kChannels; ++ch) into[ch] = limiter.pass.intake(ch, n);
+    pass.finishMeasuring(audio, into, start, n, gains, clip, limiter.powers);
   }
 };
 
@@ -89,9 +97,10 @@ struct LimiterSide {
   float* const* audio;
   float* powers;
   double* gains;
-  HD_ALWAYS_INLINE void prepare(std::int32_t start, std::int32_t n) { pass.prepare(audio, start, n, powers); }
+  // Its prepare comes with the compressor's finish (handOver), which leaves
+  // the part in its delay line.
   HD_ALWAYS_INLINE void step(std::int32_t i) { pass.step(powers[i], gains, i); }
-  HD_ALWAYS_INLINE void finish(std::int32_t start, std::int32_t n) { pass.finish(audio, audio, start, n, gains); }
+  HD_ALWAYS_INLINE void finish(std::int32_t start, std::int32_t n) { pass.finishTaken(audio, start, n, gains); }
 };
 
 template <class Pass>
@@ -104,21 +113,21 @@ struct GateSide {
   float* gains;
   HD_ALWAYS_INLINE void prepare(std::int32_t start, std::int32_t n) { pass.prepare(key, start, n, powers); }
   HD_ALWAYS_INLINE void step(std::int32_t i) { pass.step(powers[i], gains, i); }
-  HD_ALWAYS_INLINE void finish(std::int32_t start, std::int32_t n) { pass.finish(audio, out, start, n, gains); }
+  // The auto level's prepare goes in the same sweep as the gate's finish.
+  template <class Level>
+  HD_ALWAYS_INLINE void handOver(Level& level, std::int32_t start, std::int32_t n) {
+    pass.finishInto(audio, out, start, n, gains, level.pass, level.powers, level.terms, level.weights);
+  }
 };
 
 // The auto level's pass writes its output in its steps: there is nothing left
-// to finish.
+// to finish, and its prepare comes with the gate's finish (handOver).
 template <class Pass>
 struct AutoLevelSide {
   Pass pass;
-  float* const* out;
   float* powers;
   float* terms;
   float* weights;
-  HD_ALWAYS_INLINE void prepare(std::int32_t start, std::int32_t n) {
-    pass.prepare(out, out, start, n, powers, terms, weights);
-  }
   HD_ALWAYS_INLINE void step(std::int32_t i) { pass.step(powers, terms, weights, i); }
   HD_ALWAYS_INLINE void finish(std::int32_t, std::int32_t) {}
 };
@@ -130,7 +139,7 @@ HD_ALWAYS_INLINE void runCompressClipLimitWith(Compressor& compressor, SoftClipp
   float compressorGains[kPartFrames];
   float limiterPowers[kPartFrames];
   double limiterGains[kPartFrames];
-  CompressorSide<Compressor::Pass<kCompressorAutomatic, kChannels>, Clip> c{
+  CompressorSide<Compressor::Pass<kCompressorAutomatic, kChannels>, Clip, kChannels> c{
       Compressor::Pass<kCompressorAutomatic, kChannels>(compressor), audio, clip, compressorPowers, compressorGains};
   LimiterSide<Limiter::Pass<kLimiterAutomatic, kChannels>> l{Limiter::Pass<kLimiterAutomatic, kChannels>(limiter),
                                                              audio, limiterPowers, limiterGains};
@@ -172,7 +181,7 @@ void runGateLevel(Gate& gate, AutoLevel& level, const float* const* audio, float
   float weights[kPartFrames];
   GateSide<Gate::Pass<routine, kChannels>> g{Gate::Pass<routine, kChannels>(gate), audio, out, key, gatePowers,
                                              gateGains};
-  AutoLevelSide<AutoLevel::Pass<kChannels>> a{AutoLevel::Pass<kChannels>(level), out, powers, terms, weights};
+  AutoLevelSide<AutoLevel::Pass<kChannels>> a{AutoLevel::Pass<kChannels>(level), powers, terms, weights};
   runStaggered(g, a, frames);
 }
 

@@ -35,12 +35,15 @@ TEST(DelayLine, LengthPerSampleRate) {
 TEST(DelayLine, ImpulseComesOutAfterLengthMinusOne) {
   dsp::DelayLine line;
   line.allocate(1, 44100.0f, 0.002f);
+  // One step at a time.
+  std::vector<float> x(200, 0.0f), y(200, 0.0f);
+  x[0] = 1.0f;
   int seenAt = -1;
   for (int i = 0; i < 200; ++i) {
-    const int r = line.readIndex();
-    const float y = line.exchange(0, i == 0 ? 1.0f : 0.0f, r);
-    line.advance(r);
-    if (y != 0.0f) {
+    const float* in[] = {x.data() + i};
+    float* out[] = {y.data() + i};
+    line.delay(in, out, 1, 1);
+    if (y[static_cast<std::size_t>(i)] != 0.0f) {
       EXPECT_EQ(seenAt, -1);
       seenAt = i;
     }
@@ -72,7 +75,7 @@ void keepBits(std::vector<std::uint32_t>& kept, const float* x, int n) {
 
 // Every output of the block loops and of the delay line's passes, over every
 // length of block up to a few groups of eight, from starts on and off a group,
-// and delay lines whose wrap falls anywhere in a block.
+// and delay lines whose history moves to the front anywhere in a block.
 std::vector<std::uint32_t> blockLoopOutputs() {
   std::vector<std::uint32_t> kept;
   const std::vector<float> left = awkwardSamples(64, 1), right = awkwardSamples(64, 2);
@@ -97,15 +100,18 @@ std::vector<std::uint32_t> blockLoopOutputs() {
     dsp::DelayLine line;
     line.allocateFrames(3, length);
     int start = 0;
-    for (int frames : {1, 7, 8, 13, 17, 31, 9, 25}) {
-      const int w = line.writeIndex();
-      line.pass(0, w, left.data() + start, y.data(), frames);
-      keepBits(kept, y.data(), frames);
-      line.pass(1, w, right.data() + start, y.data(), frames, dsp::Gains{gains.data()});
-      keepBits(kept, y.data(), frames);
-      line.advance(line.pass(2, w, left.data() + start, y.data(), frames, dsp::LimitedGains{wideGains.data(), 0.9f}));
-      keepBits(kept, y.data(), frames);
-      start = (start + 5) % 32;
+    // Enough rounds that the history moves to the front a few times.
+    for (int round = 0; round < 12; ++round) {
+      for (int frames : {1, 7, 8, 13, 17, 31, 9, 25}) {
+        const int w = line.room(line.writeIndex(), frames);
+        line.pass(0, w, left.data() + start, y.data(), frames);
+        keepBits(kept, y.data(), frames);
+        line.pass(1, w, right.data() + start, y.data(), frames, dsp::Gains{gains.data()});
+        keepBits(kept, y.data(), frames);
+        line.advance(line.pass(2, w, left.data() + start, y.data(), frames, dsp::LimitedGains{wideGains.data(), 0.9f}));
+        keepBits(kept, y.data(), frames);
+        start = (start + 5) % 32;
+      }
     }
   }
   return kept;
@@ -120,6 +126,48 @@ TEST(BlockLoops, EveryBuildGivesTheSameBits) {
   std::size_t differing = 0;
   for (std::size_t i = 0; i < plain.size(); ++i) differing += plain[i] != chosen[i] ? 1 : 0;
   EXPECT_EQ(differing, 0u) << "of " << plain.size() << " samples";
+}
+
+// The room for new slots behind the history is a few blocks at most, so that
+// a line at a rate far beyond audio takes little more memory than its latency.
+TEST(DelayLine, KeepsAtMostABoundedRoomBeyondItsLatency) {
+  for (int length : {1, 88, 441, 1920, 1000000}) {
+    dsp::DelayLine line;
+    line.allocateFrames(1, length);
+    EXPECT_GE(line.span(), dsp::DelayLine::kSpanFrames) << length;
+    EXPECT_LE(line.slots(), length - 1 + dsp::DelayLine::kMostSpans * dsp::DelayLine::kSpanFrames) << length;
+  }
+}
+
+// Every sample comes out latency() steps after it went in, in both channels,
+// across the moves of the history to the front of the storage, for passes of
+// every kind of length (single steps, lengths that are no multiple of four,
+// whole spans) and for lines too short for four steps at once.
+TEST(DelayLine, DelaysEverySampleByItsLatencyAcrossTheMovesOfItsHistory) {
+  for (int length : {1, 2, 4, 5, 88, 441}) {
+    dsp::DelayLine line;
+    line.allocateFrames(2, length);
+    const int passes[] = {1, 3, 64, 37, line.span(), 4, 511, 2, line.span() - 1, 700, 5};
+    long n = 0;
+    for (int round = 0; round < 4; ++round) {
+      for (int frames : passes) {
+        std::vector<float> left(static_cast<std::size_t>(frames)), right(left.size());
+        for (int i = 0; i < frames; ++i) {
+          left[static_cast<std::size_t>(i)] = static_cast<float>(n + i + 1);
+          right[static_cast<std::size_t>(i)] = -static_cast<float>(n + i + 1);
+        }
+        float* io[] = {left.data(), right.data()};
+        line.delay(io, io, 2, frames);
+        for (int i = 0; i < frames; ++i) {
+          const long from = n + i - line.latency();
+          const float expected = from >= 0 ? static_cast<float>(from + 1) : 0.0f;
+          ASSERT_EQ(left[static_cast<std::size_t>(i)], expected) << "length " << length << " sample " << n + i;
+          ASSERT_EQ(right[static_cast<std::size_t>(i)], -expected) << "length " << length << " sample " << n + i;
+        }
+        n += frames;
+      }
+    }
+  }
 }
 
 TEST(LevelDetector, FirstLevelOnSampleNPlusOneThenEveryN) {

@@ -23,8 +23,8 @@ namespace {
 constexpr float kRate = 44100.0f;
 
 struct Stages {
-  Stages(int channels, bool compressorAuto, bool limiterAuto)
-      : compressor(channels, kRate, 3.0f, 80.0f, 30, 0.8f), clipper(channels), limiter(channels, kRate, 20.0f) {
+  Stages(int channels, bool compressorAuto, bool limiterAuto, float rate = kRate)
+      : compressor(channels, rate, 3.0f, 80.0f, 30, 0.8f), clipper(channels), limiter(channels, rate, 20.0f) {
     compressor.setThreshold(-30.0f);
     compressor.setRatio(6.0f);
     compressor.setMakeUp(14.0f);
@@ -69,16 +69,21 @@ struct Case {
   bool compressorAuto;
   bool limiterAuto;
   bool clip;
+  // At rates this low the look-ahead lines have fewer than five slots, too
+  // few to take four frames at once.
+  float rate = kRate;
 };
 
 TEST(PairedStages, TheCompressorClipperAndLimiterGiveTheSameBitsAndStatesAsOneAfterTheOther) {
   const Case cases[] = {{2, true, true, true},   {2, false, true, true}, {2, true, false, false},
-                        {2, false, false, true}, {1, true, true, true},  {1, false, false, false}};
+                        {2, false, false, true}, {1, true, true, true},  {1, false, false, false},
+                        {2, true, true, true, 2000.0f}, {2, false, true, true, 500.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE("channels " + std::to_string(c.channels) + ", automatic " + std::to_string(c.compressorAuto) + "/" +
-                 std::to_string(c.limiterAuto) + ", clip " + std::to_string(c.clip));
-    Stages apart(c.channels, c.compressorAuto, c.limiterAuto);
-    Stages together(c.channels, c.compressorAuto, c.limiterAuto);
+                 std::to_string(c.limiterAuto) + ", clip " + std::to_string(c.clip) + ", rate " +
+                 std::to_string(c.rate));
+    Stages apart(c.channels, c.compressorAuto, c.limiterAuto, c.rate);
+    Stages together(c.channels, c.compressorAuto, c.limiterAuto, c.rate);
     long n = 0;
     for (int round = 0; round < 40; ++round) {
       const int frames = kBlocks[round % 8];
@@ -122,11 +127,12 @@ struct GateCase {
   bool autoRelease;
   // Whether out is the key's blocks, as in the chain, or blocks of its own.
   bool outIsKey;
+  float rate = kRate;
 };
 
 struct GateStages {
   explicit GateStages(const GateCase& c)
-      : gate(c.channels, kRate, 1.0f, 10.0f, 10, 0.8f), level(c.channels, kRate, 10000.0f, 0.01f, 30, 0.8f) {
+      : gate(c.channels, c.rate, 1.0f, 10.0f, 10, 0.8f), level(c.channels, c.rate, 10000.0f, 0.01f, 30, 0.8f) {
     gate.setThreshold(-26.0f);
     gate.setHoldTime(5.0f);
     gate.setReleaseTime(40.0f);
@@ -142,11 +148,12 @@ struct GateStages {
 TEST(PairedStages, TheGateAndTheAutoLevelGiveTheSameBitsAndStatesAsOneAfterTheOther) {
   const GateCase cases[] = {{2, true, false, true, true}, {2, false, false, true, true},
                             {2, true, true, false, true}, {2, true, false, false, false},
-                            {1, true, false, true, true}, {1, false, false, false, false}};
+                            {1, true, false, true, true}, {1, false, false, false, false},
+                            {2, true, false, true, true, 2000.0f}, {2, false, false, false, true, 300.0f}};
   for (const GateCase& c : cases) {
     SCOPED_TRACE("channels " + std::to_string(c.channels) + ", predict " + std::to_string(c.predict) + ", listen " +
                  std::to_string(c.listen) + ", automatic " + std::to_string(c.autoRelease) + ", out is key " +
-                 std::to_string(c.outIsKey));
+                 std::to_string(c.outIsKey) + ", rate " + std::to_string(c.rate));
     GateStages apart(c);
     GateStages together(c);
     long n = 0;
