@@ -126,6 +126,11 @@ class Compressor::Pass {
     // A copy of its own, which the stores to out cannot change.
     Shape s = shape;
     std::int32_t k = 0;
+#if defined(HD_WIDE_LANES)
+    // Eight steps at once read their eight delayed slots before writing them,
+    // which needs a latency of eight.
+    if (n >= 8 && c_.delay_.latency() >= 8 && wideLanes()) k = measureEight(line, delayed, x, y, n, gains, s, powers);
+#endif
 #if defined(__SSE2__)
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 makeUp = _mm_set1_ps(makeUp_);
@@ -166,6 +171,36 @@ class Compressor::Pass {
   }
 
  private:
+#if defined(HD_WIDE_LANES)
+  // finishMeasuring's sweep eight steps at a time, lane by lane the four-step
+  // one; answers the steps it took, a multiple of eight. It works on a copy
+  // of shape, so that the caller's copy stays in registers.
+  template <class Shape>
+  HD_WIDE std::int32_t measureEight(float* const* line, const float* const* delayed, const float* const* x,
+                                    float* const* y, std::int32_t n, const float* gains, Shape& shape,
+                                    float* powers) const {
+    Shape s = shape;
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 makeUp = _mm256_set1_ps(makeUp_);
+    std::int32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+      __m256 peak = _mm256_set1_ps(kLevelFloor);
+      const __m256 g = _mm256_mul_ps(makeUp, _mm256_loadu_ps(gains + k));
+#pragma GCC unroll 2
+      for (std::int32_t ch = 0; ch < kChannels; ++ch) {
+        const __m256 d = _mm256_loadu_ps(delayed[ch] + k);
+        _mm256_storeu_ps(line[ch] + k, _mm256_loadu_ps(x[ch] + k));
+        const __m256 v = s(ch, _mm256_mul_ps(g, d));
+        _mm256_storeu_ps(y[ch] + k, v);
+        peak = _mm256_max_ps(_mm256_and_ps(v, magnitude), peak);
+      }
+      _mm256_storeu_ps(powers + k, _mm256_mul_ps(peak, peak));
+    }
+    shape = s;
+    return k;
+  }
+#endif
+
   // The steps' gains times the make-up gain, on the delayed samples.
   struct MadeUp {
     const float* g;

@@ -70,6 +70,9 @@ struct NoClip {
 #if defined(__SSE2__)
   HD_ALWAYS_INLINE __m128 operator()(int, __m128 x) const { return x; }
 #endif
+#if defined(HD_WIDE_LANES)
+  HD_WIDE __m256 operator()(int, __m256 x) const { return x; }
+#endif
 };
 
 template <class Pass, class Clip, int kChannels>
