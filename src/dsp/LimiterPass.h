@@ -134,6 +134,9 @@ class Limiter::Pass {
       y[ch] = out[ch] + start;
     }
     std::int32_t k = 0;
+#if defined(HD_WIDE_LANES)
+    if (n >= 8 && wideLanes()) k = limitEight(delayed, y, n, limit);
+#endif
 #if defined(__SSE2__)
     for (; k + 4 <= n; k += 4) {
 #pragma GCC unroll 2
@@ -153,6 +156,21 @@ class Limiter::Pass {
   }
 
  private:
+#if defined(HD_WIDE_LANES)
+  // finishTaken's sweep eight steps at a time; answers the steps it took, a
+  // multiple of eight.
+  HD_WIDE static std::int32_t limitEight(const float* const* delayed, float* const* y, std::int32_t n,
+                                         const LimitedGains& limit) {
+    std::int32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+#pragma GCC unroll 2
+      for (std::int32_t ch = 0; ch < kChannels; ++ch)
+        _mm256_storeu_ps(y[ch] + k, limit(_mm256_loadu_ps(delayed[ch] + k), k));
+    }
+    return k;
+  }
+#endif
+
   // What depends on the gain and the target alone is worked out when one of
   // them changes, not for every sample: whether the gain is still on its way
   // ("|gain - target| > tolerance", false for a value that is not a number),
