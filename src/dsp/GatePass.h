@@ -133,6 +133,13 @@ class Gate::Pass {
 #if defined(__SSE2__)
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     __m128 loudest4 = _mm_setzero_ps();
+#if defined(HD_WIDE_LANES)
+    // Eight steps at once read their eight delayed slots of either line before
+    // writing them, which needs a latency of eight in both.
+    if (n >= 8 && g_.delay_.latency() >= 8 && next.latency() >= 8 && wideLanes())
+      k = intoEight(gateLine, gateDelayed, levelLine, levelDelayed, x, y, n, gains, powers, terms, weights, smoothing,
+                    loudest4);
+#endif
     const int wide = g_.delay_.wide() && next.wide() ? n : 0;
     for (; k + 4 <= wide; k += 4) {
       __m128 peak = _mm_set1_ps(kLevelFloor);
@@ -208,6 +215,59 @@ class Gate::Pass {
   }
 
  private:
+#if defined(HD_WIDE_LANES)
+  // finishInto's sweep eight steps at a time, lane by lane the four-step one;
+  // answers the steps it took, a multiple of eight. The largest magnitude of
+  // the auto level's delayed samples goes into the four-step sweep's
+  // accumulator, the first four steps before the last four.
+  HD_WIDE int intoEight(float* const* gateLine, const float* const* gateDelayed, float* const* levelLine,
+                        const float* const* levelDelayed, const float* const* x, float* const* y, int n,
+                        const float* gains, float* powers, float* terms, float* weights, float smoothing,
+                        __m128& loudest4) const {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 cs = _mm256_set1_ps(smoothing);
+    const __m256 step = _mm256_set1_ps(1.0f - smoothing);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 zero = _mm256_setzero_ps();
+    __m128 loudest = loudest4;
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+      __m256 peak = _mm256_set1_ps(kLevelFloor);
+      __m256 firstChannel = zero;
+#pragma GCC unroll 2
+      for (int ch = 0; ch < kChannels; ++ch) {
+        const __m256 delayed = _mm256_loadu_ps(gateDelayed[ch] + k);
+        const __m256 in = _mm256_loadu_ps(x[ch] + k);
+        __m256 v;
+        if (routine == kLookAhead) {
+          _mm256_storeu_ps(gateLine[ch] + k, in);
+          v = _mm256_mul_ps(_mm256_loadu_ps(gains + k), delayed);
+        } else if (routine == kPlain) {
+          _mm256_storeu_ps(gateLine[ch] + k, _mm256_mul_ps(_mm256_loadu_ps(gains + k), in));
+          v = delayed;
+        } else {
+          _mm256_storeu_ps(gateLine[ch] + k, in);
+          v = delayed;
+        }
+        if (ch == 0) firstChannel = v;
+        peak = _mm256_max_ps(_mm256_and_ps(v, magnitude), peak);
+        const __m256 levelOut = _mm256_loadu_ps(levelDelayed[ch] + k);
+        _mm256_storeu_ps(levelLine[ch] + k, v);
+        _mm256_storeu_ps(y[ch] + k, levelOut);
+        const __m256 m = _mm256_and_ps(levelOut, magnitude);
+        loudest = _mm_max_ps(_mm256_extractf128_ps(m, 1), _mm_max_ps(_mm256_castps256_ps128(m), loudest));
+      }
+      const __m256 p = _mm256_mul_ps(peak, peak);
+      _mm256_storeu_ps(powers + k, p);
+      const __m256 positive = _mm256_cmp_ps(firstChannel, zero, _CMP_GT_OS);
+      _mm256_storeu_ps(terms + k, _mm256_and_ps(positive, _mm256_mul_ps(step, p)));
+      _mm256_storeu_ps(weights + k, _mm256_or_ps(_mm256_and_ps(positive, cs), _mm256_andnot_ps(positive, one)));
+    }
+    loudest4 = loudest;
+    return k;
+  }
+#endif
+
   // How far from the target the gain may be and still count as closed or open.
   static constexpr float kClosedLimit = routine == kLookAhead ? 0.01f : 0.1f;
   static constexpr float kOpenLimit = routine == kLookAhead ? -0.01f : -0.6f;
