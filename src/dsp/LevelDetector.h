@@ -54,6 +54,22 @@ class LevelDetector {
   }
 
   float smoothing() const { return smoothing_; }
+  // 1 - smoothing(), the weight of the new power in step's smoothing.
+  float smoothingStep() const { return smoothingStep_; }
+
+  // For a stage that takes its samples in runs between levels. quiet(s) is
+  // how many samples may come before the one that brings the next level; a
+  // run of at most that many needs none of step's tests. Each of its samples
+  // is smoothed as step does (smoothed = smoothingStep() * p + smoothing() *
+  // smoothed, or term + weight * smoothed), the run's largest power goes
+  // through hold and its length through skip, and the sample that brings the
+  // level goes through step. Power peaks are never NaN (peakPowers passes
+  // such samples over), so the largest power of a run is the same whatever
+  // order it is gathered in, and a run gives the same state, bit for bit, as
+  // step for each sample.
+  std::int32_t quiet(const State& s) const { return s.count < -1 ? -s.count - 1 : 0; }
+  HD_ALWAYS_INLINE static void hold(State& s, float peak) { s.hold = peak > s.hold ? peak : s.hold; }
+  HD_ALWAYS_INLINE static void skip(State& s, std::int32_t samples) { s.count += samples; }
 
  private:
   HD_ALWAYS_INLINE bool holdAndDecimate(State& s, float p, float& level) const {

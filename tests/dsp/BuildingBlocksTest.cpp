@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -191,6 +192,46 @@ TEST(LevelDetector, FirstLevelOnSampleNPlusOneThenEveryN) {
       ASSERT_EQ(produced[k], n + 1 + static_cast<int>(k) * every) << n << " level " << k;
     // Digital silence settles at 0.2 * 1e-6 + 0.8 * 1e-12, never zero.
     EXPECT_NEAR(level, 2.0e-7f, 1e-9f) << n;
+  }
+}
+
+// A stage that takes its samples in runs between levels ends with the same
+// state and the same levels, bit for bit, as one that steps every sample.
+TEST(LevelDetector, RunsBetweenLevelsGiveTheSameBitsAsSteps) {
+  std::vector<float> powers(3000);
+  std::uint32_t r = 12345;
+  for (float& p : powers) {
+    r = r * 1664525u + 1013904223u;
+    p = static_cast<float>(r >> 8) * (1.0f / 16777216.0f);
+    p = p * p * p;
+  }
+  for (int n : {10, 30, 1, 0}) {
+    dsp::LevelDetector d;
+    d.configure(48000.0f, n, 0.8f);
+    dsp::LevelDetector::State stepped = d.start(), run = d.start();
+    std::vector<float> steppedLevels, runLevels;
+    float level = 0.0f;
+    for (float p : powers)
+      if (d.step(stepped, p, level)) steppedLevels.push_back(level);
+    // Runs of at most 7 samples, cut short where a level is due.
+    std::size_t i = 0;
+    while (i < powers.size()) {
+      const std::size_t length = std::min<std::size_t>({7, static_cast<std::size_t>(d.quiet(run)),
+                                                        powers.size() - i});
+      float peak = 0.0f;
+      for (std::size_t k = i; k < i + length; ++k) {
+        run.smoothed = d.smoothingStep() * powers[k] + d.smoothing() * run.smoothed;
+        peak = std::max(peak, powers[k]);
+      }
+      dsp::LevelDetector::hold(run, peak);
+      dsp::LevelDetector::skip(run, static_cast<std::int32_t>(length));
+      i += length;
+      if (i < powers.size() && d.quiet(run) == 0 && d.step(run, powers[i++], level)) runLevels.push_back(level);
+    }
+    EXPECT_EQ(runLevels, steppedLevels) << n;
+    EXPECT_EQ(run.count, stepped.count) << n;
+    EXPECT_EQ(run.smoothed, stepped.smoothed) << n;
+    EXPECT_EQ(run.hold, stepped.hold) << n;
   }
 }
 
