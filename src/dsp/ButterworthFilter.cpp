@@ -327,15 +327,16 @@ inline void runBiquadPairCascade(const Biquad& c1, BiquadState& s1l, BiquadState
   return m > 1e-200 && m < 1e200 && c.b2 == c.b0 && (c.b1 == 2.0 * c.b0 || c.b1 == -2.0 * c.b0);
 }
 
-#if defined(HD_WIDE_LANES) && defined(__x86_64__)
+#if defined(HD_WIDE_LANES)
 // The cascade's two sections side by side in one 256-bit register: the first
 // in the low pair of lanes, the second in the high pair and four frames
 // behind, taking the first's output of frame i - 4, rounded to a 32-bit sample
 // as ever. Each operation of both recursions is then one instruction, every
 // lane doing the pair's own, so the bits are the same. Four frames behind,
 // the rounding of the first's output and its way to the high lanes are not
-// on the recursion's path, which one frame behind they would be. (The eight
-// vector registers of the 32-bit build do not hold it.)
+// on the recursion's path, which one frame behind they would be. (In the
+// eight vector registers of the 32-bit build a few of its values live on the
+// stack, and it is still quicker there than the two-lane loop.)
 //
 // The frame goes in as four floats, its two samples and the first section's
 // rounded output of four frames before, widened in one conversion; the four
@@ -566,7 +567,7 @@ void ButterworthFilter::processCascade(ButterworthFilter& first, ButterworthFilt
     History& h2r = second.history(ch + 1, 0);
     BiquadState s1l = load(h1l.x, h1l.y), s1r = load(h1r.x, h1r.y);
     BiquadState s2l = load(h2l.x, h2l.y), s2r = load(h2r.x, h2r.y);
-#if defined(HD_WIDE_LANES) && defined(__x86_64__)
+#if defined(HD_WIDE_LANES)
     if (wideLanes() && symmetric(c1) && symmetric(c2))
       runBiquadQuadCascade(c1, s1l, s1r, c2, s2l, s2r, in[ch], in[ch + 1], out[ch], out[ch + 1], frames);
     else
