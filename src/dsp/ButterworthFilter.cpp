@@ -420,8 +420,8 @@ HD_WIDE void runBiquadQuadCascade(const Biquad& c1, BiquadState& s1l, BiquadStat
                          joined(first.y1, second.y1), joined(first.y2, second.y2)};
     // Every frame is read before the one four behind it is written, so out
     // may be in.
-    int i = 4;
-    for (; i + 4 <= frames; i += 4) {
+    // Four frames at i, their outputs stored at i - 4.
+    auto four = [&](int i) __attribute__((target("avx"), always_inline)) {
       const __m128 left = _mm_loadu_ps(inl + i);
       const __m128 right = _mm_loadu_ps(inr + i);
       const __m128 early = _mm_unpacklo_ps(left, right);
@@ -434,6 +434,15 @@ HD_WIDE void runBiquadQuadCascade(const Biquad& c1, BiquadState& s1l, BiquadStat
       const __m128 b = _mm_shuffle_ps(y[2], y[3], _MM_SHUFFLE(3, 2, 3, 2));
       _mm_storeu_ps(outl + i - 4, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
       _mm_storeu_ps(outr + i - 4, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    };
+    int i = 4;
+    for (; i + 8 <= frames; i += 8) {
+      four(i);
+      four(i + 4);
+    }
+    if (i + 4 <= frames) {
+      four(i);
+      i += 4;
     }
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
