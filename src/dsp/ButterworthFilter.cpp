@@ -214,6 +214,42 @@ void runBiquadCascade(const Biquad& c1, BiquadState& s1, const Biquad& c2, Biqua
   }
 }
 
+// A section whose numerator is b0 (1, c, 1) with c = 2 or -2, as every
+// low-pass and high-pass design gives it to the bit: b2 x[n-2] is then the
+// product b0 x[n] of two frames before, and b1 x[n-1] is c times that of one
+// frame before, exactly, since doubling a double is exact while it stays far
+// from the ends of the range (b0 is held to where the products of any float
+// sample do). Such a section keeps the products instead of the inputs and
+// forms two products a frame where it would form three.
+[[maybe_unused]] bool symmetric(const Biquad& c) {
+  const double m = std::fabs(c.b0);
+  return m > 1e-200 && m < 1e200 && c.b2 == c.b0 && (c.b1 == 2.0 * c.b0 || c.b1 == -2.0 * c.b0);
+}
+
+template <class V>
+struct SymmetricOf {
+  V b0, c, a1, a2;
+};
+
+// The products b0 x[n-1] and b0 x[n-2] in place of the inputs.
+template <class V>
+struct SymmetricStateOf {
+  V p1, p2, y1, y2;
+};
+
+// step of a symmetric section, the same sum in the same order:
+// b0 x + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2].
+template <class V>
+inline V step(const SymmetricOf<V>& k, SymmetricStateOf<V>& s, V x0) {
+  const V p0 = k.b0 * x0;
+  const V y0 = p0 + k.c * s.p1 + s.p2 - k.a1 * s.y1 - k.a2 * s.y2;
+  s.p2 = s.p1;
+  s.p1 = p0;
+  s.y2 = s.y1;
+  s.y1 = y0;
+  return y0;
+}
+
 #if defined(__SSE2__)
 // Two channels side by side in one register, low lane the first. The lanes
 // are the compiler's own vector of two doubles, which is __m128d without its
@@ -313,19 +349,55 @@ inline void runBiquadPairCascade(const Biquad& c1, BiquadState& s1l, BiquadState
   split(s1, s1l, s1r);
   split(s2, s2l, s2r);
 }
-#endif
 
-// A section whose numerator is b0 (1, c, 1) with c = 2 or -2, as every
-// low-pass and high-pass design gives it to the bit: b2 x[n-2] is then the
-// product b0 x[n] of two frames before, and b1 x[n-1] is c times that of one
-// frame before, exactly, since doubling a double is exact while it stays far
-// from the ends of the range (b0 is held to where the products of any float
-// sample do). Such a section keeps the products instead of the inputs and
-// forms one product a frame where it would form three.
-[[maybe_unused]] bool symmetric(const Biquad& c) {
-  const double m = std::fabs(c.b0);
-  return m > 1e-200 && m < 1e200 && c.b2 == c.b0 && (c.b1 == 2.0 * c.b0 || c.b1 == -2.0 * c.b0);
+using SymmetricPair = SymmetricOf<__v2df>;
+using SymmetricPairState = SymmetricStateOf<__v2df>;
+
+SymmetricPair symmetricOf(const Biquad& c) {
+  return SymmetricPair{_mm_set1_pd(c.b0), _mm_set1_pd(c.b1 / c.b0), _mm_set1_pd(c.a1), _mm_set1_pd(c.a2)};
 }
+
+SymmetricPairState productsOf(const SymmetricPair& k, const BiquadPairState& s) {
+  return SymmetricPairState{k.b0 * s.x1, k.b0 * s.x2, s.y1, s.y2};
+}
+
+// runBiquadPair for a symmetric section. The inputs it keeps as products go
+// back into the history as the block's last two frames, read before an
+// output can go over them.
+inline void runSymmetricPair(const Biquad& c, BiquadState& sl, BiquadState& sr, const float* inl, const float* inr,
+                             float* outl, float* outr, int frames) {
+  const SymmetricPair k = symmetricOf(c);
+  const BiquadPairState h = pairOf(sl, sr);
+  const __m128d last = loadPair(inl, inr, frames - 1);
+  const __m128d before = frames > 1 ? loadPair(inl, inr, frames - 2) : h.x1;
+  SymmetricPairState s = productsOf(k, h);
+  runPairs(inl, inr, outl, outr, frames, [&](__m128d x) { return _mm_cvtpd_ps(step(k, s, x)); });
+  split(BiquadPairState{last, before, s.y1, s.y2}, sl, sr);
+}
+
+// runBiquadPairCascade for two symmetric sections; the second's inputs were
+// the first's outputs, rounded.
+inline void runSymmetricPairCascade(const Biquad& c1, BiquadState& s1l, BiquadState& s1r, const Biquad& c2,
+                                    BiquadState& s2l, BiquadState& s2r, const float* inl, const float* inr,
+                                    float* outl, float* outr, int frames) {
+  const SymmetricPair k1 = symmetricOf(c1);
+  const SymmetricPair k2 = symmetricOf(c2);
+  const BiquadPairState h1 = pairOf(s1l, s1r);
+  const BiquadPairState h2 = pairOf(s2l, s2r);
+  const __m128d last = loadPair(inl, inr, frames - 1);
+  const __m128d before = frames > 1 ? loadPair(inl, inr, frames - 2) : h1.x1;
+  SymmetricPairState s1 = productsOf(k1, h1);
+  SymmetricPairState s2 = productsOf(k2, h2);
+  runPairs(inl, inr, outl, outr, frames, [&](__m128d x) {
+    const __m128d u = _mm_cvtps_pd(_mm_cvtpd_ps(step(k1, s1, x)));
+    return _mm_cvtpd_ps(step(k2, s2, u));
+  });
+  const __m128d u1 = _mm_cvtps_pd(_mm_cvtpd_ps(s1.y1));
+  const __m128d u2 = frames > 1 ? _mm_cvtps_pd(_mm_cvtpd_ps(s1.y2)) : h2.x1;
+  split(BiquadPairState{last, before, s1.y1, s1.y2}, s1l, s1r);
+  split(BiquadPairState{u1, u2, s2.y1, s2.y2}, s2l, s2r);
+}
+#endif
 
 #if defined(HD_WIDE_LANES)
 // The cascade's two sections side by side in one 256-bit register: the first
@@ -342,20 +414,6 @@ inline void runBiquadPairCascade(const Biquad& c1, BiquadState& s1l, BiquadState
 // rounded output of four frames before, widened in one conversion; the four
 // outputs come back in one, the first's to go in again four frames later and
 // the second's to be stored.
-
-template <class V>
-struct SymmetricOf {
-  V b0, c, a1, a2;
-};
-
-// The products b0 x[n-1] and b0 x[n-2] in place of the inputs.
-template <class V>
-struct SymmetricStateOf {
-  V p1, p2, y1, y2;
-};
-
-using SymmetricPair = SymmetricOf<__v2df>;
-using SymmetricPairState = SymmetricStateOf<__v2df>;
 using SymmetricQuad = SymmetricOf<__v4df>;
 using SymmetricQuadState = SymmetricStateOf<__v4df>;
 
@@ -365,18 +423,7 @@ HD_WIDE inline __v4df joined(__m128d low, __m128d high) {
 HD_WIDE inline __m128d lowOf(__v4df v) { return _mm256_castpd256_pd128((__m256d)v); }
 HD_WIDE inline __m128d highOf(__v4df v) { return _mm256_extractf128_pd((__m256d)v, 1); }
 
-// step of a symmetric section, the same sum in the same order:
-// b0 x + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2].
-HD_WIDE inline __v2df step(const SymmetricPair& k, SymmetricPairState& s, __v2df x0) {
-  const __v2df p0 = k.b0 * x0;
-  const __v2df y0 = p0 + k.c * s.p1 + s.p2 - k.a1 * s.y1 - k.a2 * s.y2;
-  s.p2 = s.p1;
-  s.p1 = p0;
-  s.y2 = s.y1;
-  s.y1 = y0;
-  return y0;
-}
-
+// step on four lanes, the same sum in the same order.
 HD_WIDE inline __v4df step(const SymmetricQuad& k, SymmetricQuadState& s, __v4df x0) {
   const __v4df p0 = k.b0 * x0;
   const __v4df y0 = p0 + k.c * s.p1 + s.p2 - k.a1 * s.y1 - k.a2 * s.y2;
@@ -385,10 +432,6 @@ HD_WIDE inline __v4df step(const SymmetricQuad& k, SymmetricQuadState& s, __v4df
   s.y2 = s.y1;
   s.y1 = y0;
   return y0;
-}
-
-HD_WIDE inline SymmetricPair symmetricOf(const Biquad& c) {
-  return SymmetricPair{_mm_set1_pd(c.b0), _mm_set1_pd(c.b1 / c.b0), _mm_set1_pd(c.a1), _mm_set1_pd(c.a2)};
 }
 
 // x holds the frame's two samples and, above them, the first section's
@@ -532,7 +575,8 @@ void ButterworthFilter::process(const float* const* in, float* const* out, int f
       History& hl = history(ch, k);
       History& hr = history(ch + 1, k);
       BiquadState sl = load(hl.x, hl.y), sr = load(hr.x, hr.y);
-      chosenBuild<&runBiquadPair>()(c, sl, sr, source[ch], source[ch + 1], out[ch], out[ch + 1], frames);
+      const auto run = symmetric(c) ? chosenBuild<&runSymmetricPair>() : chosenBuild<&runBiquadPair>();
+      run(c, sl, sr, source[ch], source[ch + 1], out[ch], out[ch + 1], frames);
       store(sl, hl.x, hl.y);
       store(sr, hr.x, hr.y);
     }
@@ -576,13 +620,16 @@ void ButterworthFilter::processCascade(ButterworthFilter& first, ButterworthFilt
     History& h2r = second.history(ch + 1, 0);
     BiquadState s1l = load(h1l.x, h1l.y), s1r = load(h1r.x, h1r.y);
     BiquadState s2l = load(h2l.x, h2l.y), s2r = load(h2r.x, h2r.y);
+    const bool symmetricPair = symmetric(c1) && symmetric(c2);
 #if defined(HD_WIDE_LANES)
-    if (wideLanes() && symmetric(c1) && symmetric(c2))
+    if (wideLanes() && symmetricPair)
       runBiquadQuadCascade(c1, s1l, s1r, c2, s2l, s2r, in[ch], in[ch + 1], out[ch], out[ch + 1], frames);
     else
 #endif
-      chosenBuild<&runBiquadPairCascade>()(c1, s1l, s1r, c2, s2l, s2r, in[ch], in[ch + 1], out[ch], out[ch + 1],
-                                           frames);
+    {
+      const auto run = symmetricPair ? chosenBuild<&runSymmetricPairCascade>() : chosenBuild<&runBiquadPairCascade>();
+      run(c1, s1l, s1r, c2, s2l, s2r, in[ch], in[ch + 1], out[ch], out[ch + 1], frames);
+    }
     store(s1l, h1l.x, h1l.y);
     store(s1r, h1r.x, h1r.y);
     store(s2l, h2l.x, h2l.y);
