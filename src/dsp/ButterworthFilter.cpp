@@ -461,9 +461,8 @@ HD_WIDE void runBiquadQuadCascade(const Biquad& c1, BiquadState& s1l, BiquadStat
     const SymmetricQuad q{joined(q1.b0, q2.b0), joined(q1.c, q2.c), joined(q1.a1, q2.a1), joined(q1.a2, q2.a2)};
     SymmetricQuadState s{q.b0 * joined(first.x1, second.x1), q.b0 * joined(first.x2, second.x2),
                          joined(first.y1, second.y1), joined(first.y2, second.y2)};
-    // Every frame is read before the one four behind it is written, so out
-    // may be in.
-    // Four frames at i, their outputs stored at i - 4.
+    // Four frames at i, their outputs stored at i - 4. Every frame is read
+    // before the one four behind it is written, so out may be in.
     auto four = [&](int i) __attribute__((target("avx"), always_inline)) {
       const __m128 left = _mm_loadu_ps(inl + i);
       const __m128 right = _mm_loadu_ps(inr + i);
