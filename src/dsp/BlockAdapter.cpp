@@ -1,6 +1,7 @@
 #include "dsp/BlockAdapter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "dsp/BlockOps.h"
@@ -29,6 +30,30 @@ __attribute__((target("avx"))) void copyDroppingWildWide(const float* x, float* 
     _mm256_storeu_ps(y + i, _mm256_and_ps(v, _mm256_cmp_ps(_mm256_and_ps(v, magnitude), limit, _CMP_LE_OS)));
   }
   copyDroppingWild(x + i, y + i, frames - i, bound);
+}
+
+// One channel's exchange in one sweep: frames samples from x to y as
+// copyDroppingWildWide takes them, and as many from from to to as they are.
+// Each group of eight is read from x before the same group is written to to,
+// so to may be x (the same channel's host input and output); y and from are
+// the adapter's own blocks.
+__attribute__((target("avx"))) void exchangeDroppingWildWide(const float* x, float* y, const float* from, float* to,
+                                                            int frames, float bound) {
+  int i = 0;
+  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+  const __m256 limit = _mm256_set1_ps(bound);
+#pragma GCC unroll 4
+  for (; i + 8 <= frames; i += 8) {
+    const __m256 v = _mm256_loadu_ps(x + i);
+    const __m256 w = _mm256_loadu_ps(from + i);
+    _mm256_storeu_ps(y + i, _mm256_and_ps(v, _mm256_cmp_ps(_mm256_and_ps(v, magnitude), limit, _CMP_LE_OS)));
+    _mm256_storeu_ps(to + i, w);
+  }
+  for (; i < frames; ++i) {
+    const float v = x[i];
+    to[i] = from[i];
+    y[i] = std::fabs(v) <= bound ? v : 0.0f;
+  }
 }
 
 }  // namespace
@@ -93,6 +118,14 @@ void BlockAdapter::exchange(std::int32_t inChannels, std::int32_t outChannels, f
                             float* const* outputs, std::int32_t n) {
   const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
   if (kInterleaveChannels) {
+#if defined(HD_WIDE_COPY_IN)
+    if (wide_ && wildBound_ > 0.0f) {
+      for (std::int32_t c = 0; c < inChannels; ++c)
+        exchangeDroppingWildWide(inputs[c], inputBlocks_[c] + fillPosition_, outputBlocks_[c] + fillPosition_,
+                                 outputs[c], n, wildBound_);
+      return;
+    }
+#endif
     for (std::int32_t c = 0; c < inChannels; ++c) {
       copyIn(inputBlocks_[c] + fillPosition_, inputs[c], n);
       std::memcpy(outputs[c], outputBlocks_[c] + fillPosition_, bytes);

@@ -214,6 +214,42 @@ void runBiquadCascade(const Biquad& c1, BiquadState& s1, const Biquad& c2, Biqua
   }
 }
 
+// A section whose numerator is b0 (1, c, 1) with c = 2 or -2, as every
+// low-pass and high-pass design gives it to the bit: b2 x[n-2] is then the
+// product b0 x[n] of two frames before, and b1 x[n-1] is c times that of one
+// frame before, exactly, since doubling a double is exact while it stays far
+// from the ends of the range (b0 is held to where the products of any float
+// sample do). Such a section keeps the products instead of the inputs and
+// forms two products a frame where it would form three.
+[[maybe_unused]] bool symmetric(const Biquad& c) {
+  const double m = std::fabs(c.b0);
+  return m > 1e-200 && m < 1e200 && c.b2 == c.b0 && (c.b1 == 2.0 * c.b0 || c.b1 == -2.0 * c.b0);
+}
+
+template <class V>
+struct SymmetricOf {
+  V b0, c, a1, a2;
+};
+
+// The products b0 x[n-1] and b0 x[n-2] in place of the inputs.
+template <class V>
+struct SymmetricStateOf {
+  V p1, p2, y1, y2;
+};
+
+// step of a symmetric section, the same sum in the same order:
+// b0 x + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2].
+template <class V>
+inline V step(const SymmetricOf<V>& k, SymmetricStateOf<V>& s, V x0) {
+  const V p0 = k.b0 * x0;
+  const V y0 = p0 + k.c * s.p1 + s.p2 - k.a1 * s.y1 - k.a2 * s.y2;
+  s.p2 = s.p1;
+  s.p1 = p0;
+  s.y2 = s.y1;
+  s.y1 = y0;
+  return y0;
+}
+
 #if defined(__SSE2__)
 // Two channels side by side in one register, low lane the first. The lanes
 // are the compiler's own vector of two doubles, which is __m128d without its
@@ -313,19 +349,73 @@ inline void runBiquadPairCascade(const Biquad& c1, BiquadState& s1l, BiquadState
   split(s1, s1l, s1r);
   split(s2, s2l, s2r);
 }
+
+using SymmetricPair = SymmetricOf<__v2df>;
+using SymmetricPairState = SymmetricStateOf<__v2df>;
+
+SymmetricPair symmetricOf(const Biquad& c) {
+  return SymmetricPair{_mm_set1_pd(c.b0), _mm_set1_pd(c.b1 / c.b0), _mm_set1_pd(c.a1), _mm_set1_pd(c.a2)};
+}
+
+SymmetricPairState productsOf(const SymmetricPair& k, const BiquadPairState& s) {
+  return SymmetricPairState{k.b0 * s.x1, k.b0 * s.x2, s.y1, s.y2};
+}
+
+// runBiquadPair for a symmetric section. The inputs it keeps as products go
+// back into the history as the block's last two frames, read before an
+// output can go over them.
+inline void runSymmetricPair(const Biquad& c, BiquadState& sl, BiquadState& sr, const float* inl, const float* inr,
+                             float* outl, float* outr, int frames) {
+  const SymmetricPair k = symmetricOf(c);
+  const BiquadPairState h = pairOf(sl, sr);
+  const __m128d last = loadPair(inl, inr, frames - 1);
+  const __m128d before = frames > 1 ? loadPair(inl, inr, frames - 2) : h.x1;
+  SymmetricPairState s = productsOf(k, h);
+  runPairs(inl, inr, outl, outr, frames, [&](__m128d x) { return _mm_cvtpd_ps(step(k, s, x)); });
+  split(BiquadPairState{last, before, s.y1, s.y2}, sl, sr);
+}
+
+// runBiquadPairCascade for two symmetric sections; the second's inputs were
+// the first's outputs, rounded.
+inline void runSymmetricPairCascade(const Biquad& c1, BiquadState& s1l, BiquadState& s1r, const Biquad& c2,
+                                    BiquadState& s2l, BiquadState& s2r, const float* inl, const float* inr,
+                                    float* outl, float* outr, int frames) {
+  const SymmetricPair k1 = symmetricOf(c1);
+  const SymmetricPair k2 = symmetricOf(c2);
+  const BiquadPairState h1 = pairOf(s1l, s1r);
+  const BiquadPairState h2 = pairOf(s2l, s2r);
+  const __m128d last = loadPair(inl, inr, frames - 1);
+  const __m128d before = frames > 1 ? loadPair(inl, inr, frames - 2) : h1.x1;
+  SymmetricPairState s1 = productsOf(k1, h1);
+  SymmetricPairState s2 = productsOf(k2, h2);
+  runPairs(inl, inr, outl, outr, frames, [&](__m128d x) {
+    const __m128d u = _mm_cvtps_pd(_mm_cvtpd_ps(step(k1, s1, x)));
+    return _mm_cvtpd_ps(step(k2, s2, u));
+  });
+  const __m128d u1 = _mm_cvtps_pd(_mm_cvtpd_ps(s1.y1));
+  const __m128d u2 = frames > 1 ? _mm_cvtps_pd(_mm_cvtpd_ps(s1.y2)) : h2.x1;
+  split(BiquadPairState{last, before, s1.y1, s1.y2}, s1l, s1r);
+  split(BiquadPairState{u1, u2, s2.y1, s2.y2}, s2l, s2r);
+}
 #endif
 
-#if defined(HD_WIDE_LANES) && defined(__x86_64__)
+#if defined(HD_WIDE_LANES)
 // The cascade's two sections side by side in one 256-bit register: the first
 // in the low pair of lanes, the second in the high pair and four frames
 // behind, taking the first's output of frame i - 4, rounded to a 32-bit sample
 // as ever. Each operation of both recursions is then one instruction, every
 // lane doing the pair's own, so the bits are the same. Four frames behind,
 // the rounding of the first's output and its way to the high lanes are not
-// on the recursion's path, which one frame behind they would be. (The eight
-// vector registers of the 32-bit build do not hold it.)
-using BiquadQuad = BiquadOf<__v4df>;
-using BiquadQuadState = BiquadStateOf<__v4df>;
+// on the recursion's path, which one frame behind they would be. (In the
+// eight vector registers of the 32-bit build a few of its values live on the
+// stack, and it is still quicker there than the two-lane loop.)
+//
+// The frame goes in as four floats, its two samples and the first section's
+// rounded output of four frames before, widened in one conversion; the four
+// outputs come back in one, the first's to go in again four frames later and
+// the second's to be stored.
+using SymmetricQuad = SymmetricOf<__v4df>;
+using SymmetricQuadState = SymmetricStateOf<__v4df>;
 
 HD_WIDE inline __v4df joined(__m128d low, __m128d high) {
   return (__v4df)_mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1);
@@ -334,66 +424,91 @@ HD_WIDE inline __m128d lowOf(__v4df v) { return _mm256_castpd256_pd128((__m256d)
 HD_WIDE inline __m128d highOf(__v4df v) { return _mm256_extractf128_pd((__m256d)v, 1); }
 
 // step on four lanes, the same sum in the same order.
-HD_WIDE inline __v4df step(const BiquadQuad& c, BiquadQuadState& s, __v4df x0) {
-  const __v4df y0 = c.b0 * x0 + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
-  s.x2 = s.x1;
-  s.x1 = x0;
+HD_WIDE inline __v4df step(const SymmetricQuad& k, SymmetricQuadState& s, __v4df x0) {
+  const __v4df p0 = k.b0 * x0;
+  const __v4df y0 = p0 + k.c * s.p1 + s.p2 - k.a1 * s.y1 - k.a2 * s.y2;
+  s.p2 = s.p1;
+  s.p1 = p0;
   s.y2 = s.y1;
   s.y1 = y0;
   return y0;
 }
 
-// Frame f into the first section and the first's output of frame f - 4 (u)
-// into the second; answers the second's output of frame f - 4 in the two low
-// lanes, and puts the first's of frame f, rounded, in u.
-HD_WIDE inline __m128 stepBoth(const BiquadQuad& c, BiquadQuadState& s, __m128d x, __m128d& u) {
-  const __m128 y = _mm256_cvtpd_ps((__m256d)step(c, s, joined(x, u)));
-  u = _mm_cvtps_pd(y);
-  return _mm_movehl_ps(y, y);
+// x holds the frame's two samples and, above them, the first section's
+// rounded output of four frames before; answers the first's output of this
+// frame and the second's of four frames before, rounded, in that order.
+HD_WIDE inline __m128 stepBoth(const SymmetricQuad& k, SymmetricQuadState& s, __m128 x) {
+  return _mm256_cvtpd_ps((__m256d)step(k, s, (__v4df)_mm256_cvtps_pd(x)));
 }
 
 HD_WIDE void runBiquadQuadCascade(const Biquad& c1, BiquadState& s1l, BiquadState& s1r, const Biquad& c2,
                                   BiquadState& s2l, BiquadState& s2r, const float* inl, const float* inr,
                                   float* outl, float* outr, int frames) {
   const BiquadPair p1 = pairOf(c1);
-  const BiquadPair p2 = pairOf(c2);
+  const SymmetricPair q1 = symmetricOf(c1);
+  const SymmetricPair q2 = symmetricOf(c2);
   BiquadPairState first = pairOf(s1l, s1r);
   BiquadPairState second = pairOf(s2l, s2r);
-  // u[f % 4] is the first section's rounded output of frame f, the latest
-  // four of them.
-  __m128d u[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+  // y[f % 4] is what stepBoth answered for frame f, the latest four of them;
+  // for the first four frames the first section's output alone.
+  __m128 y[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
   const int lead = frames < 4 ? frames : 4;
 #pragma GCC unroll 4
   for (int k = 0; k < 4; ++k)
-    if (k < lead) u[k] = _mm_cvtps_pd(_mm_cvtpd_ps(step(p1, first, loadPair(inl, inr, k))));
+    if (k < lead) y[k] = _mm_cvtpd_ps(step(p1, first, loadPair(inl, inr, k)));
+  SymmetricPairState last{q2.b0 * second.x1, q2.b0 * second.x2, second.y1, second.y2};
   if (frames > 4) {
-    const BiquadQuad c{joined(p1.b0, p2.b0), joined(p1.b1, p2.b1), joined(p1.b2, p2.b2), joined(p1.a1, p2.a1),
-                       joined(p1.a2, p2.a2)};
-    BiquadQuadState s{joined(first.x1, second.x1), joined(first.x2, second.x2), joined(first.y1, second.y1),
-                      joined(first.y2, second.y2)};
-    // Every frame is read before the one four behind it is written, so out
-    // may be in.
+    const SymmetricQuad q{joined(q1.b0, q2.b0), joined(q1.c, q2.c), joined(q1.a1, q2.a1), joined(q1.a2, q2.a2)};
+    SymmetricQuadState s{q.b0 * joined(first.x1, second.x1), q.b0 * joined(first.x2, second.x2),
+                         joined(first.y1, second.y1), joined(first.y2, second.y2)};
+    // Four frames at i, their outputs stored at i - 4. Every frame is read
+    // before the one four behind it is written, so out may be in.
+    auto four = [&](int i) __attribute__((target("avx"), always_inline)) {
+      const __m128 left = _mm_loadu_ps(inl + i);
+      const __m128 right = _mm_loadu_ps(inr + i);
+      const __m128 early = _mm_unpacklo_ps(left, right);
+      const __m128 late = _mm_unpackhi_ps(left, right);
+      y[0] = stepBoth(q, s, _mm_movelh_ps(early, y[0]));
+      y[1] = stepBoth(q, s, _mm_shuffle_ps(early, y[1], _MM_SHUFFLE(1, 0, 3, 2)));
+      y[2] = stepBoth(q, s, _mm_movelh_ps(late, y[2]));
+      y[3] = stepBoth(q, s, _mm_shuffle_ps(late, y[3], _MM_SHUFFLE(1, 0, 3, 2)));
+      const __m128 a = _mm_shuffle_ps(y[0], y[1], _MM_SHUFFLE(3, 2, 3, 2));
+      const __m128 b = _mm_shuffle_ps(y[2], y[3], _MM_SHUFFLE(3, 2, 3, 2));
+      _mm_storeu_ps(outl + i - 4, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+      _mm_storeu_ps(outr + i - 4, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    };
     int i = 4;
-    for (; i + 4 <= frames; i += 4) {
-      __m128d x[4];
-      loadPairs(inl, inr, i, x);
-      __m128 y[4];
-#pragma GCC unroll 4
-      for (int k = 0; k < 4; ++k) y[k] = stepBoth(c, s, x[k], u[k]);
-      storePairs(y, outl, outr, i - 4);
+    for (; i + 8 <= frames; i += 8) {
+      four(i);
+      four(i + 4);
+    }
+    if (i + 4 <= frames) {
+      four(i);
+      i += 4;
     }
 #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k)
-      if (k < frames - i) storePair(stepBoth(c, s, loadPair(inl, inr, i + k), u[k]), outl, outr, i + k - 4);
-    first = BiquadPairState{lowOf(s.x1), lowOf(s.x2), lowOf(s.y1), lowOf(s.y2)};
-    second = BiquadPairState{highOf(s.x1), highOf(s.x2), highOf(s.y1), highOf(s.y2)};
+    for (int k = 0; k < 4; ++k) {
+      if (k < frames - i) {
+        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(inl + i + k), _mm_load_ss(inr + i + k));
+        y[k] = stepBoth(q, s, _mm_movelh_ps(x, y[k]));
+        storePair(_mm_movehl_ps(y[k], y[k]), outl, outr, i + k - 4);
+      }
+    }
+    // The first section's inputs, which it keeps as products in the loop,
+    // are the last two frames, not yet overwritten.
+    first = BiquadPairState{loadPair(inl, inr, frames - 1), loadPair(inl, inr, frames - 2), lowOf(s.y1),
+                            lowOf(s.y2)};
+    last = SymmetricPairState{highOf(s.p1), highOf(s.p2), highOf(s.y1), highOf(s.y2)};
   }
   // The last four frames (or all, if fewer) through the second section alone.
-  __m128d pending[4];
-#pragma GCC unroll 4
-  for (int k = 0; k < 4; ++k) pending[k] = u[k];
-  for (int f = frames - lead; f < frames; ++f)
-    storePair(_mm_cvtpd_ps(step(p2, second, pending[f % 4])), outl, outr, f);
+  for (int f = frames - lead; f < frames; ++f) {
+    const __m128d u = _mm_cvtps_pd(y[f % 4]);
+    storePair(_mm_cvtpd_ps(step(q2, last, u)), outl, outr, f);
+    second.x2 = second.x1;
+    second.x1 = u;
+  }
+  second.y1 = last.y1;
+  second.y2 = last.y2;
   split(first, s1l, s1r);
   split(second, s2l, s2r);
 }
@@ -459,7 +574,8 @@ void ButterworthFilter::process(const float* const* in, float* const* out, int f
       History& hl = history(ch, k);
       History& hr = history(ch + 1, k);
       BiquadState sl = load(hl.x, hl.y), sr = load(hr.x, hr.y);
-      chosenBuild<&runBiquadPair>()(c, sl, sr, source[ch], source[ch + 1], out[ch], out[ch + 1], frames);
+      const auto run = symmetric(c) ? chosenBuild<&runSymmetricPair>() : chosenBuild<&runBiquadPair>();
+      run(c, sl, sr, source[ch], source[ch + 1], out[ch], out[ch + 1], frames);
       store(sl, hl.x, hl.y);
       store(sr, hr.x, hr.y);
     }
@@ -503,13 +619,16 @@ void ButterworthFilter::processCascade(ButterworthFilter& first, ButterworthFilt
     History& h2r = second.history(ch + 1, 0);
     BiquadState s1l = load(h1l.x, h1l.y), s1r = load(h1r.x, h1r.y);
     BiquadState s2l = load(h2l.x, h2l.y), s2r = load(h2r.x, h2r.y);
-#if defined(HD_WIDE_LANES) && defined(__x86_64__)
-    if (wideLanes())
+    const bool symmetricPair = symmetric(c1) && symmetric(c2);
+#if defined(HD_WIDE_LANES)
+    if (wideLanes() && symmetricPair)
       runBiquadQuadCascade(c1, s1l, s1r, c2, s2l, s2r, in[ch], in[ch + 1], out[ch], out[ch + 1], frames);
     else
 #endif
-      chosenBuild<&runBiquadPairCascade>()(c1, s1l, s1r, c2, s2l, s2r, in[ch], in[ch + 1], out[ch], out[ch + 1],
-                                           frames);
+    {
+      const auto run = symmetricPair ? chosenBuild<&runSymmetricPairCascade>() : chosenBuild<&runBiquadPairCascade>();
+      run(c1, s1l, s1r, c2, s2l, s2r, in[ch], in[ch + 1], out[ch], out[ch + 1], frames);
+    }
     store(s1l, h1l.x, h1l.y);
     store(s1r, h1r.x, h1r.y);
     store(s2l, h2l.x, h2l.y);

@@ -76,16 +76,24 @@ HD_WIDE inline int smoothingTerms(const float* first, const float* powers, int f
 // slots one behind them, x the input and out the output of the run, whose
 // first sample is sample base of the pass. Each group of eight slots is read
 // before it is written, as in the narrower loop.
+// The index counts up to 0 from below, with the pointers at the end of the
+// groups: one register for the index and none for a bound, which in the
+// 32-bit build's seven keeps every pointer of the loop in a register.
 template <class Op>
 HD_WIDE inline int delayRun(const float* src, const float* x, float* dst, float* out, int run, int base, Op& op) {
-  int k = 0;
-  for (; k + 8 <= run; k += 8) {
-    const __m256 delayed = _mm256_loadu_ps(src + k);
-    const __m256 v = _mm256_loadu_ps(x + k);
-    _mm256_storeu_ps(dst + k, v);
-    _mm256_storeu_ps(out + k, op(delayed, base + k));
+  const int whole = run - run % 8;
+  const float* const srcEnd = src + whole;
+  const float* const xEnd = x + whole;
+  float* const dstEnd = dst + whole;
+  float* const outEnd = out + whole;
+  const int endBase = base + whole;
+  for (int k = -whole; k < 0; k += 8) {
+    const __m256 delayed = _mm256_loadu_ps(srcEnd + k);
+    const __m256 v = _mm256_loadu_ps(xEnd + k);
+    _mm256_storeu_ps(dstEnd + k, v);
+    _mm256_storeu_ps(outEnd + k, op(delayed, endBase + k));
   }
-  return k;
+  return whole;
 }
 
 // Whether an operation of the delay line's pass takes eight samples at once.

@@ -137,4 +137,31 @@ TEST(BlockAdapter, DroppedWildInputsAreZeroAndTheRestKeepTheirBits) {
   }
 }
 
+// A host that processes in place gets, in its input buffers, the dropped
+// input of one block before: each sample of a channel is taken in before the
+// output goes over it, whatever the host block and wherever it falls.
+TEST(BlockAdapter, DroppingWildInputsInPlace) {
+  const float bound = 2.0f;
+  const float kinds[] = {0.5f, std::numeric_limits<float>::infinity(), -1.75f, 3.0f,
+                         -std::numeric_limits<float>::quiet_NaN(), -0.0f, 2.0f};
+  const int kindCount = static_cast<int>(sizeof kinds / sizeof kinds[0]);
+  for (int hostBlock : {5, 512, 1000}) {
+    Dropping adapter(bound);
+    std::vector<std::vector<float>> buffers(2, std::vector<float>(hostBlock));
+    float* io[2] = {buffers[0].data(), buffers[1].data()};
+    for (long start = 0; start < 3000; start += hostBlock) {
+      for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < hostBlock; ++i) buffers[c][i] = kinds[(start + i + 3 * c) % kindCount];
+      adapter.transfer(io, io, hostBlock);
+      for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < hostBlock; ++i) {
+          const long n = start + i - 512;
+          const float x = n < 0 ? 0.0f : kinds[(n + 3 * c) % kindCount];
+          const float expected = std::fabs(x) <= bound ? x : 0.0f;
+          ASSERT_EQ(bits(buffers[c][i]), bits(expected)) << "block " << hostBlock << " channel " << c << " frame " << n;
+        }
+    }
+  }
+}
+
 }  // namespace

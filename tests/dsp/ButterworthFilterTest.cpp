@@ -309,7 +309,7 @@ std::uint32_t bitsOf(float x) {
 TEST(ButterworthFilter, CascadeInOnePassIsTheTwoOneAfterTheOther) {
   std::mt19937 rng(4);
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  const int sizes[] = {1, 2, 3, 4, 5, 8, 13, 64, 511};
+  const int sizes[] = {1, 2, 3, 4, 5, 6, 7, 8, 13, 64, 511};
   for (bool vex : {false, true}) {
     dsp::vexAllowed() = vex;
     for (int channels : {2, 3}) {
