@@ -75,23 +75,7 @@ class AutoLevel::Pass {
   // The gain of sample i of the pass, from the detector's input, applied to
   // the output.
   HD_ALWAYS_INLINE void step(const float* powers, const float* terms, const float* weights, std::int32_t i) {
-    if (HD_UNLIKELY(detector_.step(s_.detector, powers[i], terms[i], weights[i], s_.level))) {
-      if (s_.level > s_.heldPeak)
-        s_.heldPeak = s_.level;
-      else
-        s_.heldPeak = s_.heldPeak * decay_;
-      ++s_.steps;
-      // Below the threshold the count stays due, so the next loud step re-aims.
-      if (s_.steps >= kReaimSteps && powerToDecibels(s_.level) > threshold_) {
-        s_.target = std::sqrt(kTargetPower / s_.heldPeak);
-        s_.steps = 0;
-      }
-      const bool slowly = s_.level > kTargetPower;
-      coef_ = slowly ? slow_ : fast_;
-      coefStep_ = slowly ? slowStep_ : fastStep_;
-      targetTerm_ = coefStep_ * s_.target;
-      watch();
-    }
+    if (HD_UNLIKELY(detector_.step(s_.detector, powers[i], terms[i], weights[i], s_.level))) newLevel();
     // The target's term changes only with a new level or an overload, so it
     // is formed then and not for every sample; the product is the same.
     s_.gain = targetTerm_ + coef_ * s_.gain;
@@ -119,6 +103,49 @@ class AutoLevel::Pass {
     }
   }
 
+  // For a caller that takes the samples between two levels in runs and puts
+  // the gains on the output afterwards: the samples that may come before the
+  // one that brings the next level, and whether their steps must look for an
+  // overload (see watch; it changes only with a level or a new pass).
+  std::int32_t quiet() const { return detector_.quiet(s_.detector); }
+  bool watching() const { return watching_ != 0; }
+
+  // step, with the gain of sample i into gains and not yet on the output:
+  // applyGains puts it there, the same product. An overload is still found
+  // at once, from that product, and moves the target from the next sample on.
+  HD_ALWAYS_INLINE void stepGain(const float* powers, const float* terms, const float* weights, float* gains,
+                                 std::int32_t i) {
+    if (HD_UNLIKELY(detector_.step(s_.detector, powers[i], terms[i], weights[i], s_.level))) newLevel();
+    s_.gain = targetTerm_ + coef_ * s_.gain;
+    gains[i] = s_.gain;
+    if (watching_) overloads(i);
+  }
+
+  // stepGain for a sample that brings no level (quiet); kWatches is
+  // watching(). The run's length goes to quietDone after its last sample.
+  template <bool kWatches>
+  HD_ALWAYS_INLINE void quietStep(const float* powers, const float* terms, const float* weights, float* gains,
+                                  std::int32_t i) {
+    LevelDetector::State& d = s_.detector;
+    d.smoothed = terms[i] + weights[i] * d.smoothed;
+    // The larger of the two as hold() has it: powers are never NaN, and equal
+    // ones are the same number.
+    d.hold = d.hold > powers[i] ? d.hold : powers[i];
+    s_.gain = targetTerm_ + coef_ * s_.gain;
+    gains[i] = s_.gain;
+    if (kWatches) overloads(i);
+  }
+  HD_ALWAYS_INLINE void quietDone(std::int32_t samples) { LevelDetector::skip(s_.detector, samples); }
+
+  // The gains of the first n samples of the pass on its output.
+  HD_ALWAYS_INLINE void applyGains(const float* gains, std::int32_t n) {
+#pragma GCC unroll 2
+    for (std::int32_t ch = 0; ch < channels_; ++ch) {
+      float* const o = kChannels > 0 ? part_[ch] : out_[ch] + start_;
+      applyGain(gains, o, o, n);
+    }
+  }
+
   void store() const {
     a_.delay_.advance(w_);
     a_.state_ = s_;
@@ -127,6 +154,42 @@ class AutoLevel::Pass {
  private:
   // An output sample beyond full scale scales the target by sqrt(0.7 / |sample|).
   static constexpr float kOverloadAim = 0.7f;
+
+  // A new level: the held peak, the re-aim, and the gain's coefficients.
+  HD_ALWAYS_INLINE void newLevel() {
+    if (s_.level > s_.heldPeak)
+      s_.heldPeak = s_.level;
+    else
+      s_.heldPeak = s_.heldPeak * decay_;
+    ++s_.steps;
+    // Below the threshold the count stays due, so the next loud step re-aims.
+    if (s_.steps >= kReaimSteps && powerToDecibels(s_.level) > threshold_) {
+      s_.target = std::sqrt(kTargetPower / s_.heldPeak);
+      s_.steps = 0;
+    }
+    const bool slowly = s_.level > kTargetPower;
+    coef_ = slowly ? slow_ : fast_;
+    coefStep_ = slowly ? slowStep_ : fastStep_;
+    targetTerm_ = coefStep_ * s_.target;
+    watch();
+  }
+
+  // The overload test of sample i, channel by channel, on the output the gain
+  // makes of it, which applyGains stores later.
+  HD_ALWAYS_INLINE void overloads(std::int32_t i) {
+#pragma GCC unroll 2
+    for (std::int32_t ch = 0; ch < channels_; ++ch) {
+      const float* const o = kChannels > 0 ? part_[ch] : out_[ch] + start_;
+      const float v = s_.gain * o[i];
+      if (HD_UNLIKELY(std::fabs(v) > 1.0f)) {
+        if (v > 1.0f)
+          s_.target = s_.target * std::sqrt(kOverloadAim / v);
+        else
+          s_.target = s_.target * std::sqrt(-kOverloadAim / v);
+        targetTerm_ = coefStep_ * s_.target;
+      }
+    }
+  }
 
   // The largest magnitude of the samples a pass sends through the delay line.
   // maxps keeps its second operand where either is not a number, so such a

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 #include "dsp/BlockOps.h"
 #include "dsp/Gate.h"
@@ -38,43 +39,96 @@ class Gate::Pass {
     peakPowers(key, channels_, start, n, powers);
   }
 
+  // prepare, for a caller that takes the samples between two levels in runs
+  // (quiet): with the powers, the smoothing's term of each, smoothingStep * p,
+  // the product step forms.
+  HD_ALWAYS_INLINE void prepareRuns(const float* const* key, int start, int n, float* powers, float* terms) const {
+    const float step = detector_.smoothingStep();
+    int i = 0;
+#if defined(HD_WIDE_LANES)
+    if (n >= 8 && wideLanes()) i = powersAndTermsEight(key, start, n, step, powers, terms);
+#endif
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 step4 = _mm_set1_ps(step);
+    for (; i + 4 <= n; i += 4) {
+      __m128 peak = _mm_set1_ps(kLevelFloor);
+#pragma GCC unroll 2
+      for (int ch = 0; ch < channels_; ++ch)
+        peak = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(key[ch] + start + i), magnitude), peak);
+      const __m128 p = _mm_mul_ps(peak, peak);
+      _mm_storeu_ps(powers + i, p);
+      _mm_storeu_ps(terms + i, _mm_mul_ps(step4, p));
+    }
+#endif
+    for (; i < n; ++i) {
+      float peak = kLevelFloor;
+#pragma GCC unroll 2
+      for (int ch = 0; ch < channels_; ++ch) {
+        const float a = std::fabs(key[ch][start + i]);
+        peak = a > peak ? a : peak;
+      }
+      const float p = peak * peak;
+      powers[i] = p;
+      terms[i] = step * p;
+    }
+  }
+
+  // The samples that may come before the one that brings the next level.
+  int quiet() const { return detector_.quiet(s_.detector); }
+  // Whether the gain sits at its fixed point: until the next level, steps
+  // leave it as it is.
+  bool settled() const { return settled_; }
+
+  // For a caller that takes the samples between two levels in runs: step,
+  // for any sample of the pass, where the gains of settled samples are
+  // written only when a moving one follows them (fill) or the pass ends
+  // (gainsDone). gains holds the gain of every sample before filled_.
+  HD_ALWAYS_INLINE void stepRuns(float p, float* gains, int i) {
+    if (HD_UNLIKELY(detector_.step(s_.detector, p, s_.level))) newLevel();
+    if (HD_UNLIKELY(!settled_)) {
+      fill(gains, filled_, i, s_.gain);
+      move();
+      gains[i] = s_.gain;
+      filled_ = i + 1;
+    }
+  }
+
+  // Sample i of a run of quiet ones, from the terms and powers of
+  // prepareRuns: the detector's smoothing and hold and, with kMoves, the
+  // gain (a run without is settled throughout). quietStart comes before the
+  // run's first sample, quietDone after its last.
+  template <bool kMoves>
+  HD_ALWAYS_INLINE void quietStep(const float* terms, const float* powers, float* gains, int i) {
+    LevelDetector::State& d = s_.detector;
+    d.smoothed = terms[i] + detector_.smoothing() * d.smoothed;
+    // The larger of the two as hold() has it: powers are never NaN, and equal
+    // ones are the same number.
+    d.hold = d.hold > powers[i] ? d.hold : powers[i];
+    if (kMoves) {
+      if (HD_UNLIKELY(!settled_)) move();
+      gains[i] = s_.gain;
+    }
+  }
+  template <bool kMoves>
+  HD_ALWAYS_INLINE void quietStart(float* gains, int from) {
+    if (kMoves) fill(gains, filled_, from, s_.gain);
+  }
+  template <bool kMoves>
+  HD_ALWAYS_INLINE void quietDone(int from, int to) {
+    LevelDetector::skip(s_.detector, to - from);
+    if (kMoves) filled_ = to;
+  }
+  // The settled gain into the samples of the pass not yet written, before
+  // finish reads them.
+  HD_ALWAYS_INLINE void gainsDone(float* gains, int n) {
+    fillWide(gains, filled_, n, s_.gain);
+    filled_ = 0;
+  }
+
   // The gain of one sample, from the key's peak power p, into gains[i].
   HD_ALWAYS_INLINE void step(float p, float* gains, int i) {
-    if (HD_UNLIKELY(detector_.step(s_.detector, p, s_.level))) {
-      // The state lamp as the last moving step left it, before the target changes.
-      settleState();
-      const float target = s_.target;
-      const float release = s_.release;
-      if (autoRelease_) {
-        // fall is the smoothed drop of the level per decimated step; a faster
-        // drop gives a shorter release.
-        s_.fall = (s_.previous - static_cast<double>(s_.level)) * 0.0008 + s_.fall * 0.9992;
-        if (s_.fall > 0.0) {
-          const double x = 1.0 - 700.0 * s_.fall;
-          if (x < static_cast<double>(kShortestRelease))
-            s_.release = kShortestRelease;
-          else if (x > static_cast<double>(kLongestRelease))
-            s_.release = kLongestRelease;
-          else
-            s_.release = static_cast<float>(x);
-          releaseStep_ = 1.0f - s_.release;
-        }
-        s_.previous = static_cast<double>(s_.level);
-      }
-      // The level in dB only decides between open and closed; far from the
-      // threshold the answer is certain without it.
-      bool open;
-      if (bounds_.certainlyAbove(s_.level))
-        open = true;
-      else if (bounds_.certainlyBelow(s_.level))
-        open = false;
-      else
-        open = powerToDecibels(s_.level) >= threshold_;
-      s_.target = open ? 1.0f : closedGain_;
-      aim();
-      if (s_.target != target || s_.release != release) settled_ = false;
-    }
-
+    if (HD_UNLIKELY(detector_.step(s_.detector, p, s_.level))) newLevel();
     if (HD_UNLIKELY(!settled_)) move();
     gains[i] = s_.gain;
   }
@@ -268,6 +322,88 @@ class Gate::Pass {
   }
 #endif
 
+#if defined(HD_WIDE_LANES)
+  // prepareRuns' sweep eight steps at a time; answers the steps it took, a
+  // multiple of eight.
+  HD_WIDE int powersAndTermsEight(const float* const* key, int start, int n, float step, float* powers,
+                                  float* terms) const {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 step8 = _mm256_set1_ps(step);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      __m256 peak = _mm256_set1_ps(kLevelFloor);
+#pragma GCC unroll 2
+      for (int ch = 0; ch < channels_; ++ch)
+        peak = _mm256_max_ps(_mm256_and_ps(_mm256_loadu_ps(key[ch] + start + i), magnitude), peak);
+      const __m256 p = _mm256_mul_ps(peak, peak);
+      _mm256_storeu_ps(powers + i, p);
+      _mm256_storeu_ps(terms + i, _mm256_mul_ps(step8, p));
+    }
+    return i;
+  }
+#endif
+
+  // fill, eight at a time where the processor allows.
+  static HD_ALWAYS_INLINE void fillWide(float* gains, int from, int to, float g) {
+#if defined(HD_WIDE_LANES)
+    if (to - from >= 8 && wideLanes()) from = fillEight(gains, from, to, g);
+#endif
+    fill(gains, from, to, g);
+  }
+#if defined(HD_WIDE_LANES)
+  static HD_WIDE int fillEight(float* gains, int from, int to, float g) {
+    const __m256 g8 = _mm256_set1_ps(g);
+    for (; from + 8 <= to; from += 8) _mm256_storeu_ps(gains + from, g8);
+    return from;
+  }
+#endif
+
+  // gains[from] ... gains[to - 1] = g.
+  static HD_ALWAYS_INLINE void fill(float* gains, int from, int to, float g) {
+    int i = from;
+#if defined(__SSE2__)
+    const __m128 g4 = _mm_set1_ps(g);
+    for (; i + 4 <= to; i += 4) _mm_storeu_ps(gains + i, g4);
+#endif
+    for (; i < to; ++i) gains[i] = g;
+  }
+
+  // A new level: the automatic release, and the target it calls for.
+  HD_ALWAYS_INLINE void newLevel() {
+    // The state lamp as the last moving step left it, before the target changes.
+    settleState();
+    const float target = s_.target;
+    const float release = s_.release;
+    if (autoRelease_) {
+      // fall is the smoothed drop of the level per decimated step; a faster
+      // drop gives a shorter release.
+      s_.fall = (s_.previous - static_cast<double>(s_.level)) * 0.0008 + s_.fall * 0.9992;
+      if (s_.fall > 0.0) {
+        const double x = 1.0 - 700.0 * s_.fall;
+        if (x < static_cast<double>(kShortestRelease))
+          s_.release = kShortestRelease;
+        else if (x > static_cast<double>(kLongestRelease))
+          s_.release = kLongestRelease;
+        else
+          s_.release = static_cast<float>(x);
+        releaseStep_ = 1.0f - s_.release;
+      }
+      s_.previous = static_cast<double>(s_.level);
+    }
+    // The level in dB only decides between open and closed; far from the
+    // threshold the answer is certain without it.
+    bool open;
+    if (bounds_.certainlyAbove(s_.level))
+      open = true;
+    else if (bounds_.certainlyBelow(s_.level))
+      open = false;
+    else
+      open = powerToDecibels(s_.level) >= threshold_;
+    s_.target = open ? 1.0f : closedGain_;
+    aim();
+    if (s_.target != target || s_.release != release) settled_ = false;
+  }
+
   // How far from the target the gain may be and still count as closed or open.
   static constexpr float kClosedLimit = routine == kLookAhead ? 0.01f : 0.1f;
   static constexpr float kOpenLimit = routine == kLookAhead ? -0.01f : -0.6f;
@@ -334,6 +470,7 @@ class Gate::Pass {
   float releaseTerm_ = 0.0f;
   Move lastMove_ = kHeld;
   bool settled_ = false;
+  int filled_ = 0;
 };
 
 }  // namespace dsp
