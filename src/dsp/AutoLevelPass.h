@@ -9,14 +9,16 @@
 
 namespace dsp {
 
-// The auto level's loop in two parts, so that a caller can run its sample
+// The auto level's loop in three parts, so that a caller can run its sample
 // steps in one loop with another stage's: prepare takes the detector's input
-// of a pass and sends the pass through the delay line into the output, and
-// step works out the gain of one sample and applies it to the output, where
-// an overload pulls the target down. prepare reads the whole pass before it
-// writes the output, so out may be in. The auto level's state is copied in,
-// lives in the object while it works, and goes back to the auto level with
-// store.
+// of a pass and sends the pass through the delay line into the output, the
+// steps work out the gain of each sample, where an overload pulls the target
+// down, and applyGains puts the gains on the output. The steps come in runs:
+// the samples between two levels (quiet) need no test of the detector's
+// count; stepGain takes any sample, the one that brings a level too. prepare
+// reads the whole pass before it writes the output, so out may be in. The
+// auto level's state is copied in, lives in the object while it works, and
+// goes back to the auto level with store.
 template <int kChannels>
 class AutoLevel::Pass {
  public:
@@ -72,47 +74,15 @@ class AutoLevel::Pass {
     watch();
   }
 
-  // The gain of sample i of the pass, from the detector's input, applied to
-  // the output.
-  HD_ALWAYS_INLINE void step(const float* powers, const float* terms, const float* weights, std::int32_t i) {
-    if (HD_UNLIKELY(detector_.step(s_.detector, powers[i], terms[i], weights[i], s_.level))) newLevel();
-    // The target's term changes only with a new level or an overload, so it
-    // is formed then and not for every sample; the product is the same.
-    s_.gain = targetTerm_ + coef_ * s_.gain;
-
-    if (!watching_) {
-#pragma GCC unroll 2
-      for (std::int32_t ch = 0; ch < channels_; ++ch) {
-        float* const o = kChannels > 0 ? part_[ch] : out_[ch] + start_;
-        o[i] = s_.gain * o[i];
-      }
-      return;
-    }
-#pragma GCC unroll 2
-    for (std::int32_t ch = 0; ch < channels_; ++ch) {
-      float* const o = kChannels > 0 ? part_[ch] : out_[ch] + start_;
-      const float v = s_.gain * o[i];
-      o[i] = v;
-      if (HD_UNLIKELY(std::fabs(v) > 1.0f)) {
-        if (v > 1.0f)
-          s_.target = s_.target * std::sqrt(kOverloadAim / v);
-        else
-          s_.target = s_.target * std::sqrt(-kOverloadAim / v);
-        targetTerm_ = coefStep_ * s_.target;
-      }
-    }
-  }
-
-  // For a caller that takes the samples between two levels in runs and puts
-  // the gains on the output afterwards: the samples that may come before the
-  // one that brings the next level, and whether their steps must look for an
-  // overload (see watch; it changes only with a level or a new pass).
+  // The samples that may come before the one that brings the next level, and
+  // whether their steps must look for an overload (see watch; it changes
+  // only with a level or a new pass).
   std::int32_t quiet() const { return detector_.quiet(s_.detector); }
   bool watching() const { return watching_ != 0; }
 
-  // step, with the gain of sample i into gains and not yet on the output:
-  // applyGains puts it there, the same product. An overload is still found
-  // at once, from that product, and moves the target from the next sample on.
+  // The gain of sample i of the pass into gains, not yet on the output:
+  // applyGains puts it there, the same product. An overload is found at
+  // once, from that product, and moves the target from the next sample on.
   HD_ALWAYS_INLINE void stepGain(const float* powers, const float* terms, const float* weights, float* gains,
                                  std::int32_t i) {
     if (HD_UNLIKELY(detector_.step(s_.detector, powers[i], terms[i], weights[i], s_.level))) newLevel();
@@ -137,12 +107,48 @@ class AutoLevel::Pass {
   }
   HD_ALWAYS_INLINE void quietDone(std::int32_t samples) { LevelDetector::skip(s_.detector, samples); }
 
-  // The gains of the first n samples of the pass on its output.
+  // Samples from to to of the pass, for a caller that runs the auto level's
+  // steps alone: runs of quiet ones and stepGain for those that bring a level.
+  HD_ALWAYS_INLINE void runSteps(const float* powers, const float* terms, const float* weights, float* gains,
+                                 std::int32_t from, std::int32_t to) {
+    for (std::int32_t i = from;;) {
+      const std::int32_t end = i + std::min(quiet(), to - i);
+      if (end > i) {
+        if (watching_) {
+          for (std::int32_t k = i; k < end; ++k) quietStep<true>(powers, terms, weights, gains, k);
+        } else {
+          for (std::int32_t k = i; k < end; ++k) quietStep<false>(powers, terms, weights, gains, k);
+        }
+        quietDone(end - i);
+        i = end;
+      }
+      if (i >= to) break;
+      stepGain(powers, terms, weights, gains, i++);
+    }
+  }
+
+  // The gains of the first n samples of the pass on its output: every
+  // channel in one sweep where the count is known.
   HD_ALWAYS_INLINE void applyGains(const float* gains, std::int32_t n) {
+    if constexpr (kChannels > 0) {
+      std::int32_t i = 0;
+#if defined(HD_WIDE_LANES)
+      if (n >= 8 && wideLanes()) i = applyGainsEight(gains, n);
+#endif
+#if defined(__SSE2__)
+      for (; i + 4 <= n; i += 4) {
+        const __m128 g = _mm_loadu_ps(gains + i);
 #pragma GCC unroll 2
-    for (std::int32_t ch = 0; ch < channels_; ++ch) {
-      float* const o = kChannels > 0 ? part_[ch] : out_[ch] + start_;
-      applyGain(gains, o, o, n);
+        for (std::int32_t ch = 0; ch < kChannels; ++ch)
+          _mm_storeu_ps(part_[ch] + i, _mm_mul_ps(g, _mm_loadu_ps(part_[ch] + i)));
+      }
+#endif
+      for (; i < n; ++i) {
+#pragma GCC unroll 2
+        for (std::int32_t ch = 0; ch < kChannels; ++ch) part_[ch][i] = gains[i] * part_[ch][i];
+      }
+    } else {
+      for (std::int32_t ch = 0; ch < channels_; ++ch) applyGain(gains, out_[ch] + start_, out_[ch] + start_, n);
     }
   }
 
@@ -152,6 +158,21 @@ class AutoLevel::Pass {
   }
 
  private:
+#if defined(HD_WIDE_LANES)
+  // applyGains' sweep eight samples at a time; answers the samples it took,
+  // a multiple of eight.
+  HD_WIDE std::int32_t applyGainsEight(const float* gains, std::int32_t n) {
+    std::int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const __m256 g = _mm256_loadu_ps(gains + i);
+#pragma GCC unroll 2
+      for (std::int32_t ch = 0; ch < kChannels; ++ch)
+        _mm256_storeu_ps(part_[ch] + i, _mm256_mul_ps(g, _mm256_loadu_ps(part_[ch] + i)));
+    }
+    return i;
+  }
+#endif
+
   // An output sample beyond full scale scales the target by sqrt(0.7 / |sample|).
   static constexpr float kOverloadAim = 0.7f;
 

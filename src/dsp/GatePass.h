@@ -9,12 +9,15 @@
 namespace dsp {
 
 // The gate's loop in its three parts, as the compressor's (CompressorPass.h):
-// prepare takes the key's peak powers of a pass, step works out the gain of
-// one sample from its power, and finish sends the audio of the pass through
-// the delay line and the gains as the routine has it. Each part of a pass reads
-// the key and the audio before finish writes the output, so out may be the
-// key's or the audio's blocks. The gate's state is copied in, lives in the
-// object while it works, and goes back to the gate with store.
+// prepare takes the key's peak powers of a pass, the steps work out the gain
+// of each sample from its power, and finish sends the audio of the pass
+// through the delay line and the gains as the routine has it. The steps come
+// in runs: the samples between two levels (quiet) need no test of the
+// detector's count, and while the gain is settled no gain work at all; step
+// takes any sample, the one that brings a level too. Each part of a pass
+// reads the key and the audio before finish writes the output, so out may be
+// the key's or the audio's blocks. The gate's state is copied in, lives in
+// the object while it works, and goes back to the gate with store.
 template <int routine, int kChannels>
 class Gate::Pass {
  public:
@@ -35,14 +38,10 @@ class Gate::Pass {
     aim();
   }
 
-  HD_ALWAYS_INLINE void prepare(const float* const* key, int start, int n, float* powers) const {
-    peakPowers(key, channels_, start, n, powers);
-  }
-
-  // prepare, for a caller that takes the samples between two levels in runs
-  // (quiet): with the powers, the smoothing's term of each, smoothingStep * p,
-  // the product step forms.
-  HD_ALWAYS_INLINE void prepareRuns(const float* const* key, int start, int n, float* powers, float* terms) const {
+  // The key's peak powers of a pass, as peakPowers has them, and the
+  // smoothing's term of each, smoothingStep * p, the product the detector's
+  // step forms.
+  HD_ALWAYS_INLINE void prepare(const float* const* key, int start, int n, float* powers, float* terms) const {
     const float step = detector_.smoothingStep();
     int i = 0;
 #if defined(HD_WIDE_LANES)
@@ -80,12 +79,14 @@ class Gate::Pass {
   // leave it as it is.
   bool settled() const { return settled_; }
 
-  // For a caller that takes the samples between two levels in runs: step,
-  // for any sample of the pass, where the gains of settled samples are
-  // written only when a moving one follows them (fill) or the pass ends
-  // (gainsDone). gains holds the gain of every sample before filled_.
-  HD_ALWAYS_INLINE void stepRuns(float p, float* gains, int i) {
-    if (HD_UNLIKELY(detector_.step(s_.detector, p, s_.level))) newLevel();
+  // The gain of sample i of the pass, from its power and term, into gains.
+  // The gains of settled samples are written only when a moving one follows
+  // them or the pass ends (gainsDone): gains holds the gain of every sample
+  // before filled_, and the gain has stayed as it is since.
+  HD_ALWAYS_INLINE void step(const float* terms, const float* powers, float* gains, int i) {
+    // term + smoothing * smoothed is the step's own smoothing, with its
+    // product formed in prepare.
+    if (HD_UNLIKELY(detector_.step(s_.detector, powers[i], terms[i], detector_.smoothing(), s_.level))) newLevel();
     if (HD_UNLIKELY(!settled_)) {
       fill(gains, filled_, i, s_.gain);
       move();
@@ -95,7 +96,7 @@ class Gate::Pass {
   }
 
   // Sample i of a run of quiet ones, from the terms and powers of
-  // prepareRuns: the detector's smoothing and hold and, with kMoves, the
+  // prepare: the detector's smoothing and hold and, with kMoves, the
   // gain (a run without is settled throughout). quietStart comes before the
   // run's first sample, quietDone after its last.
   template <bool kMoves>
@@ -119,18 +120,32 @@ class Gate::Pass {
     LevelDetector::skip(s_.detector, to - from);
     if (kMoves) filled_ = to;
   }
+  // Samples from to to of the pass, for a caller that runs the gate's steps
+  // alone: runs of quiet ones and step for those that bring a level.
+  HD_ALWAYS_INLINE void runSteps(const float* terms, const float* powers, float* gains, int from, int to) {
+    for (int i = from;;) {
+      const int end = i + std::min(quiet(), to - i);
+      if (end > i) {
+        if (settled_) {
+          for (int k = i; k < end; ++k) quietStep<false>(terms, powers, gains, k);
+          quietDone<false>(i, end);
+        } else {
+          quietStart<true>(gains, i);
+          for (int k = i; k < end; ++k) quietStep<true>(terms, powers, gains, k);
+          quietDone<true>(i, end);
+        }
+        i = end;
+      }
+      if (i >= to) break;
+      step(terms, powers, gains, i++);
+    }
+  }
+
   // The settled gain into the samples of the pass not yet written, before
   // finish reads them.
   HD_ALWAYS_INLINE void gainsDone(float* gains, int n) {
     fillWide(gains, filled_, n, s_.gain);
     filled_ = 0;
-  }
-
-  // The gain of one sample, from the key's peak power p, into gains[i].
-  HD_ALWAYS_INLINE void step(float p, float* gains, int i) {
-    if (HD_UNLIKELY(detector_.step(s_.detector, p, s_.level))) newLevel();
-    if (HD_UNLIKELY(!settled_)) move();
-    gains[i] = s_.gain;
   }
 
   HD_ALWAYS_INLINE void finish(const float* const* audio, float* const* out, int start, int n, const float* gains) {
@@ -273,7 +288,7 @@ class Gate::Pass {
   // finishInto's sweep eight steps at a time, lane by lane the four-step one;
   // answers the steps it took, a multiple of eight. The largest magnitude of
   // the auto level's delayed samples goes into the four-step sweep's
-  // accumulator, the first four steps before the last four.
+  // accumulator.
   HD_WIDE int intoEight(float* const* gateLine, const float* const* gateDelayed, float* const* levelLine,
                         const float* const* levelDelayed, const float* const* x, float* const* y, int n,
                         const float* gains, float* powers, float* terms, float* weights, float smoothing,
@@ -283,7 +298,9 @@ class Gate::Pass {
     const __m256 step = _mm256_set1_ps(1.0f - smoothing);
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 zero = _mm256_setzero_ps();
-    __m128 loudest = loudest4;
+    // The largest magnitude is the same whatever order it is gathered in (one
+    // that is not a number never enters), so it gathers in eight lanes here.
+    __m256 loudest = zero;
     int k = 0;
     for (; k + 8 <= n; k += 8) {
       __m256 peak = _mm256_set1_ps(kLevelFloor);
@@ -308,8 +325,7 @@ class Gate::Pass {
         const __m256 levelOut = _mm256_loadu_ps(levelDelayed[ch] + k);
         _mm256_storeu_ps(levelLine[ch] + k, v);
         _mm256_storeu_ps(y[ch] + k, levelOut);
-        const __m256 m = _mm256_and_ps(levelOut, magnitude);
-        loudest = _mm_max_ps(_mm256_extractf128_ps(m, 1), _mm_max_ps(_mm256_castps256_ps128(m), loudest));
+        loudest = _mm256_max_ps(_mm256_and_ps(levelOut, magnitude), loudest);
       }
       const __m256 p = _mm256_mul_ps(peak, peak);
       _mm256_storeu_ps(powers + k, p);
@@ -317,13 +333,13 @@ class Gate::Pass {
       _mm256_storeu_ps(terms + k, _mm256_and_ps(positive, _mm256_mul_ps(step, p)));
       _mm256_storeu_ps(weights + k, _mm256_or_ps(_mm256_and_ps(positive, cs), _mm256_andnot_ps(positive, one)));
     }
-    loudest4 = loudest;
+    loudest4 = _mm_max_ps(_mm256_extractf128_ps(loudest, 1), _mm_max_ps(_mm256_castps256_ps128(loudest), loudest4));
     return k;
   }
 #endif
 
 #if defined(HD_WIDE_LANES)
-  // prepareRuns' sweep eight steps at a time; answers the steps it took, a
+  // prepare' sweep eight steps at a time; answers the steps it took, a
   // multiple of eight.
   HD_WIDE int powersAndTermsEight(const float* const* key, int start, int n, float step, float* powers,
                                   float* terms) const {
@@ -372,21 +388,27 @@ class Gate::Pass {
   HD_ALWAYS_INLINE void newLevel() {
     // The state lamp as the last moving step left it, before the target changes.
     settleState();
-    const float target = s_.target;
-    const float release = s_.release;
+    // Whether the release or the target changes: only then do the gain's
+    // terms change, and the gain may move from its fixed point.
+    bool changed = false;
     if (autoRelease_) {
       // fall is the smoothed drop of the level per decimated step; a faster
       // drop gives a shorter release.
       s_.fall = (s_.previous - static_cast<double>(s_.level)) * 0.0008 + s_.fall * 0.9992;
       if (s_.fall > 0.0) {
         const double x = 1.0 - 700.0 * s_.fall;
+        float release;
         if (x < static_cast<double>(kShortestRelease))
-          s_.release = kShortestRelease;
+          release = kShortestRelease;
         else if (x > static_cast<double>(kLongestRelease))
-          s_.release = kLongestRelease;
+          release = kLongestRelease;
         else
-          s_.release = static_cast<float>(x);
-        releaseStep_ = 1.0f - s_.release;
+          release = static_cast<float>(x);
+        if (release != s_.release) {
+          s_.release = release;
+          releaseStep_ = 1.0f - release;
+          changed = true;
+        }
       }
       s_.previous = static_cast<double>(s_.level);
     }
@@ -399,9 +421,15 @@ class Gate::Pass {
       open = false;
     else
       open = powerToDecibels(s_.level) >= threshold_;
-    s_.target = open ? 1.0f : closedGain_;
-    aim();
-    if (s_.target != target || s_.release != release) settled_ = false;
+    const float target = open ? 1.0f : closedGain_;
+    if (target != s_.target) {
+      s_.target = target;
+      changed = true;
+    }
+    if (changed) {
+      aim();
+      settled_ = false;
+    }
   }
 
   // How far from the target the gain may be and still count as closed or open.

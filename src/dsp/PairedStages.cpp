@@ -126,9 +126,9 @@ struct GateSide {
   const float* const* key;
   GateLevelScratch& x;
   HD_ALWAYS_INLINE void prepare(std::int32_t start, std::int32_t n) {
-    pass.prepareRuns(key, start, n, x.gatePowers, x.gateTerms);
+    pass.prepare(key, start, n, x.gatePowers, x.gateTerms);
   }
-  HD_ALWAYS_INLINE void step(std::int32_t i) { pass.stepRuns(x.gatePowers[i], x.gateGains, i); }
+  HD_ALWAYS_INLINE void step(std::int32_t i) { pass.step(x.gateTerms, x.gatePowers, x.gateGains, i); }
   template <bool kMoves>
   HD_ALWAYS_INLINE void quietStart(std::int32_t from) {
     pass.template quietStart<kMoves>(x.gateGains, from);
@@ -140,6 +140,9 @@ struct GateSide {
   template <bool kMoves>
   HD_ALWAYS_INLINE void quietDone(std::int32_t from, std::int32_t to) {
     pass.template quietDone<kMoves>(from, to);
+  }
+  HD_ALWAYS_INLINE void steps(std::int32_t from, std::int32_t to) {
+    pass.runSteps(x.gateTerms, x.gatePowers, x.gateGains, from, to);
   }
   // The auto level's prepare goes in the same sweep as the gate's finish.
   template <class Level>
@@ -161,6 +164,9 @@ struct AutoLevelSide {
     pass.template quietStep<kWatches>(x.powers, x.terms, x.weights, x.gains, i);
   }
   HD_ALWAYS_INLINE void quietDone(std::int32_t samples) { pass.quietDone(samples); }
+  HD_ALWAYS_INLINE void steps(std::int32_t from, std::int32_t to) {
+    pass.runSteps(x.powers, x.terms, x.weights, x.gains, from, to);
+  }
   HD_ALWAYS_INLINE void finish(std::int32_t, std::int32_t n) { pass.applyGains(x.gains, n); }
 };
 
@@ -175,19 +181,6 @@ HD_ALWAYS_INLINE void quietTogether(G& g, A& a, std::int32_t from, std::int32_t 
     a.template quiet<kWatches>(i);
   }
   g.template quietDone<kMoves>(from, to);
-  a.quietDone(to - from);
-}
-
-template <bool kMoves, class G>
-HD_ALWAYS_INLINE void quietGate(G& g, std::int32_t from, std::int32_t to) {
-  g.template quietStart<kMoves>(from);
-  for (std::int32_t i = from; i < to; ++i) g.template quiet<kMoves>(i);
-  g.template quietDone<kMoves>(from, to);
-}
-
-template <bool kWatches, class A>
-HD_ALWAYS_INLINE void quietLevel(A& a, std::int32_t from, std::int32_t to) {
-  for (std::int32_t i = from; i < to; ++i) a.template quiet<kWatches>(i);
   a.quietDone(to - from);
 }
 
@@ -219,30 +212,8 @@ HD_ALWAYS_INLINE void gateLevelSteps(G& g, A& a, std::int32_t n, std::int32_t m)
     a.step(i);
     ++i;
   }
-  for (std::int32_t k = i; k < n;) {
-    const std::int32_t to = k + std::min(g.pass.quiet(), n - k);
-    if (to > k) {
-      if (g.pass.settled())
-        quietGate<false>(g, k, to);
-      else
-        quietGate<true>(g, k, to);
-      k = to;
-    }
-    if (k >= n) break;
-    g.step(k++);
-  }
-  for (std::int32_t k = i; k < m;) {
-    const std::int32_t to = k + std::min(a.pass.quiet(), m - k);
-    if (to > k) {
-      if (a.pass.watching())
-        quietLevel<true>(a, k, to);
-      else
-        quietLevel<false>(a, k, to);
-      k = to;
-    }
-    if (k >= m) break;
-    a.step(k++);
-  }
+  if (i < n) g.steps(i, n);
+  if (i < m) a.steps(i, m);
 }
 
 // The gate and the auto level over one block, staggered by a part as in
