@@ -176,6 +176,7 @@ struct AutoLevelSide {
 template <bool kMoves, bool kWatches, class G, class A>
 HD_ALWAYS_INLINE void quietTogether(G& g, A& a, std::int32_t from, std::int32_t to) {
   g.template quietStart<kMoves>(from);
+#pragma GCC unroll 2
   for (std::int32_t i = from; i < to; ++i) {
     g.template quiet<kMoves>(i);
     a.template quiet<kWatches>(i);
