@@ -86,9 +86,7 @@ class AutoLevel::Pass {
   HD_ALWAYS_INLINE void stepGain(const float* powers, const float* terms, const float* weights, float* gains,
                                  std::int32_t i) {
     if (HD_UNLIKELY(detector_.step(s_.detector, powers[i], terms[i], weights[i], s_.level))) newLevel();
-    s_.gain = targetTerm_ + coef_ * s_.gain;
-    gains[i] = s_.gain;
-    if (watching_) overloads(i);
+    gainOf(gains, i);
   }
 
   // stepGain for a sample that brings no level (quiet); kWatches is
@@ -96,19 +94,34 @@ class AutoLevel::Pass {
   template <bool kWatches>
   HD_ALWAYS_INLINE void quietStep(const float* powers, const float* terms, const float* weights, float* gains,
                                   std::int32_t i) {
-    LevelDetector::State& d = s_.detector;
-    d.smoothed = terms[i] + weights[i] * d.smoothed;
-    // The larger of the two as hold() has it: powers are never NaN, and equal
-    // ones are the same number.
-    d.hold = d.hold > powers[i] ? d.hold : powers[i];
+    smoothAndHold(powers, terms, weights, i);
     s_.gain = targetTerm_ + coef_ * s_.gain;
     gains[i] = s_.gain;
     if (kWatches) overloads(i);
   }
-  HD_ALWAYS_INLINE void quietDone(std::int32_t samples) { LevelDetector::skip(s_.detector, samples); }
 
-  // Samples from to to of the pass, for a caller that runs the auto level's
-  // steps alone: runs of quiet ones and stepGain for those that bring a level.
+  // For a caller that keeps the place of the next level itself (see
+  // LevelDetector::every): stepGain for a sample that brings no level and
+  // for one that does, with no test of the detector's count; the runs of
+  // quietStep leave the count alone, and due sets it at the end.
+  HD_ALWAYS_INLINE void quietOne(const float* powers, const float* terms, const float* weights, float* gains,
+                                 std::int32_t i) {
+    smoothAndHold(powers, terms, weights, i);
+    gainOf(gains, i);
+  }
+  HD_ALWAYS_INLINE void levelOne(const float* powers, const float* terms, const float* weights, float* gains,
+                                 std::int32_t i) {
+    smoothAndHold(powers, terms, weights, i);
+    detector_.levelNow(s_.detector, s_.level);
+    newLevel();
+    gainOf(gains, i);
+  }
+  std::int32_t every() const { return detector_.every(); }
+  void due(std::int32_t samples) { LevelDetector::due(s_.detector, samples); }
+
+  // The samples of the pass from from up to, not including, to, for a caller
+  // that runs the auto level's steps alone: runs of quiet ones, and stepGain
+  // for those that bring a level.
   HD_ALWAYS_INLINE void runSteps(const float* powers, const float* terms, const float* weights, float* gains,
                                  std::int32_t from, std::int32_t to) {
     for (std::int32_t i = from;;) {
@@ -119,7 +132,7 @@ class AutoLevel::Pass {
         } else {
           for (std::int32_t k = i; k < end; ++k) quietStep<false>(powers, terms, weights, gains, k);
         }
-        quietDone(end - i);
+        LevelDetector::skip(s_.detector, end - i);
         i = end;
       }
       if (i >= to) break;
@@ -175,6 +188,23 @@ class AutoLevel::Pass {
 
   // An output sample beyond full scale scales the target by sqrt(0.7 / |sample|).
   static constexpr float kOverloadAim = 0.7f;
+
+  // The detector's smoothing and hold of a sample, without counting it.
+  HD_ALWAYS_INLINE void smoothAndHold(const float* powers, const float* terms, const float* weights, std::int32_t i) {
+    LevelDetector::State& d = s_.detector;
+    d.smoothed = terms[i] + weights[i] * d.smoothed;
+    // The larger of the two as hold() has it: powers are never NaN, and equal
+    // ones are the same number.
+    d.hold = d.hold > powers[i] ? d.hold : powers[i];
+  }
+
+  // The gain of sample i after its detector step, into gains, and the
+  // overload test while watching.
+  HD_ALWAYS_INLINE void gainOf(float* gains, std::int32_t i) {
+    s_.gain = targetTerm_ + coef_ * s_.gain;
+    gains[i] = s_.gain;
+    if (watching_) overloads(i);
+  }
 
   // A new level: the held peak, the re-aim, and the gain's coefficients.
   HD_ALWAYS_INLINE void newLevel() {

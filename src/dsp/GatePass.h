@@ -87,12 +87,7 @@ class Gate::Pass {
     // term + smoothing * smoothed is the step's own smoothing, with its
     // product formed in prepare.
     if (HD_UNLIKELY(detector_.step(s_.detector, powers[i], terms[i], detector_.smoothing(), s_.level))) newLevel();
-    if (HD_UNLIKELY(!settled_)) {
-      fill(gains, filled_, i, s_.gain);
-      move();
-      gains[i] = s_.gain;
-      filled_ = i + 1;
-    }
+    gainOf(gains, i);
   }
 
   // Sample i of a run of quiet ones, from the terms and powers of
@@ -101,11 +96,7 @@ class Gate::Pass {
   // run's first sample, quietDone after its last.
   template <bool kMoves>
   HD_ALWAYS_INLINE void quietStep(const float* terms, const float* powers, float* gains, int i) {
-    LevelDetector::State& d = s_.detector;
-    d.smoothed = terms[i] + detector_.smoothing() * d.smoothed;
-    // The larger of the two as hold() has it: powers are never NaN, and equal
-    // ones are the same number.
-    d.hold = d.hold > powers[i] ? d.hold : powers[i];
+    smoothAndHold(terms, powers, i);
     if (kMoves) {
       if (HD_UNLIKELY(!settled_)) move();
       gains[i] = s_.gain;
@@ -116,24 +107,41 @@ class Gate::Pass {
     if (kMoves) fill(gains, filled_, from, s_.gain);
   }
   template <bool kMoves>
-  HD_ALWAYS_INLINE void quietDone(int from, int to) {
-    LevelDetector::skip(s_.detector, to - from);
+  HD_ALWAYS_INLINE void quietDone(int to) {
     if (kMoves) filled_ = to;
   }
-  // Samples from to to of the pass, for a caller that runs the gate's steps
-  // alone: runs of quiet ones and step for those that bring a level.
+
+  // For a caller that keeps the place of the next level itself (see
+  // LevelDetector::every): step for a sample that brings no level and for
+  // one that does, with no test of the detector's count; the runs of
+  // quietStep leave the count alone too, and due sets it at the end.
+  HD_ALWAYS_INLINE void quietOne(const float* terms, const float* powers, float* gains, int i) {
+    smoothAndHold(terms, powers, i);
+    gainOf(gains, i);
+  }
+  HD_ALWAYS_INLINE void levelOne(const float* terms, const float* powers, float* gains, int i) {
+    smoothAndHold(terms, powers, i);
+    detector_.levelNow(s_.detector, s_.level);
+    newLevel();
+    gainOf(gains, i);
+  }
+  int every() const { return detector_.every(); }
+  void due(int samples) { LevelDetector::due(s_.detector, samples); }
+  // The samples of the pass from from up to, not including, to, for a caller
+  // that runs the gate's steps alone: runs of quiet ones, and step for those
+  // that bring a level.
   HD_ALWAYS_INLINE void runSteps(const float* terms, const float* powers, float* gains, int from, int to) {
     for (int i = from;;) {
       const int end = i + std::min(quiet(), to - i);
       if (end > i) {
         if (settled_) {
           for (int k = i; k < end; ++k) quietStep<false>(terms, powers, gains, k);
-          quietDone<false>(i, end);
         } else {
           quietStart<true>(gains, i);
           for (int k = i; k < end; ++k) quietStep<true>(terms, powers, gains, k);
-          quietDone<true>(i, end);
+          quietDone<true>(end);
         }
+        LevelDetector::skip(s_.detector, end - i);
         i = end;
       }
       if (i >= to) break;
@@ -382,6 +390,27 @@ class Gate::Pass {
     for (; i + 4 <= to; i += 4) _mm_storeu_ps(gains + i, g4);
 #endif
     for (; i < to; ++i) gains[i] = g;
+  }
+
+  // The detector's smoothing and hold of a sample, from the terms and powers
+  // of prepare, without counting it.
+  HD_ALWAYS_INLINE void smoothAndHold(const float* terms, const float* powers, int i) {
+    LevelDetector::State& d = s_.detector;
+    d.smoothed = terms[i] + detector_.smoothing() * d.smoothed;
+    // The larger of the two as hold() has it: powers are never NaN, and equal
+    // ones are the same number.
+    d.hold = d.hold > powers[i] ? d.hold : powers[i];
+  }
+
+  // The gain of sample i after its detector step: nothing while it is
+  // settled, else the fill of the settled samples before and a move.
+  HD_ALWAYS_INLINE void gainOf(float* gains, int i) {
+    if (HD_UNLIKELY(!settled_)) {
+      fill(gains, filled_, i, s_.gain);
+      move();
+      gains[i] = s_.gain;
+      filled_ = i + 1;
+    }
   }
 
   // A new level: the automatic release, and the target it calls for.

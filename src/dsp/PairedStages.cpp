@@ -128,7 +128,6 @@ struct GateSide {
   HD_ALWAYS_INLINE void prepare(std::int32_t start, std::int32_t n) {
     pass.prepare(key, start, n, x.gatePowers, x.gateTerms);
   }
-  HD_ALWAYS_INLINE void step(std::int32_t i) { pass.step(x.gateTerms, x.gatePowers, x.gateGains, i); }
   template <bool kMoves>
   HD_ALWAYS_INLINE void quietStart(std::int32_t from) {
     pass.template quietStart<kMoves>(x.gateGains, from);
@@ -138,9 +137,11 @@ struct GateSide {
     pass.template quietStep<kMoves>(x.gateTerms, x.gatePowers, x.gateGains, i);
   }
   template <bool kMoves>
-  HD_ALWAYS_INLINE void quietDone(std::int32_t from, std::int32_t to) {
-    pass.template quietDone<kMoves>(from, to);
+  HD_ALWAYS_INLINE void quietDone(std::int32_t to) {
+    pass.template quietDone<kMoves>(to);
   }
+  HD_ALWAYS_INLINE void quietOne(std::int32_t i) { pass.quietOne(x.gateTerms, x.gatePowers, x.gateGains, i); }
+  HD_ALWAYS_INLINE void levelOne(std::int32_t i) { pass.levelOne(x.gateTerms, x.gatePowers, x.gateGains, i); }
   HD_ALWAYS_INLINE void steps(std::int32_t from, std::int32_t to) {
     pass.runSteps(x.gateTerms, x.gatePowers, x.gateGains, from, to);
   }
@@ -158,21 +159,22 @@ template <class Pass>
 struct AutoLevelSide {
   Pass pass;
   GateLevelScratch& x;
-  HD_ALWAYS_INLINE void step(std::int32_t i) { pass.stepGain(x.powers, x.terms, x.weights, x.gains, i); }
   template <bool kWatches>
   HD_ALWAYS_INLINE void quiet(std::int32_t i) {
     pass.template quietStep<kWatches>(x.powers, x.terms, x.weights, x.gains, i);
   }
-  HD_ALWAYS_INLINE void quietDone(std::int32_t samples) { pass.quietDone(samples); }
+  HD_ALWAYS_INLINE void quietOne(std::int32_t i) { pass.quietOne(x.powers, x.terms, x.weights, x.gains, i); }
+  HD_ALWAYS_INLINE void levelOne(std::int32_t i) { pass.levelOne(x.powers, x.terms, x.weights, x.gains, i); }
   HD_ALWAYS_INLINE void steps(std::int32_t from, std::int32_t to) {
     pass.runSteps(x.powers, x.terms, x.weights, x.gains, from, to);
   }
   HD_ALWAYS_INLINE void finish(std::int32_t, std::int32_t n) { pass.applyGains(x.gains, n); }
 };
 
-// Samples from to to of a part, where neither the gate nor the auto level
-// has a level due: kMoves and kWatches are whether the gate's gain moves and
-// whether the auto level looks for overloads, which only a level changes.
+// The samples of a part from from up to, not including, to, where neither
+// the gate nor the auto level has a level due: kMoves and kWatches are
+// whether the gate's gain moves and whether the auto level looks for
+// overloads, which only a level changes.
 template <bool kMoves, bool kWatches, class G, class A>
 HD_ALWAYS_INLINE void quietTogether(G& g, A& a, std::int32_t from, std::int32_t to) {
   g.template quietStart<kMoves>(from);
@@ -181,19 +183,28 @@ HD_ALWAYS_INLINE void quietTogether(G& g, A& a, std::int32_t from, std::int32_t 
     g.template quiet<kMoves>(i);
     a.template quiet<kWatches>(i);
   }
-  g.template quietDone<kMoves>(from, to);
-  a.quietDone(to - from);
+  g.template quietDone<kMoves>(to);
 }
 
 // The steps of one part: the gate's n samples and the auto level's m of the
-// part before, in runs between the samples that bring either stage a level,
-// which go through the stages' full steps.
+// part before, in runs between the samples that bring either stage a level.
+// Where both stages work, the places of their next levels are kept here and
+// the detectors' counts are set once at the end.
 template <class G, class A>
 HD_ALWAYS_INLINE void gateLevelSteps(G& g, A& a, std::int32_t n, std::int32_t m) {
   const std::int32_t both = std::min(n, m);
   std::int32_t i = 0;
+  if (both <= 0) {
+    if (n > 0) g.steps(0, n);
+    if (m > 0) a.steps(0, m);
+    return;
+  }
+  std::int32_t gateAt = g.pass.quiet();
+  std::int32_t levelAt = a.pass.quiet();
+  const std::int32_t gateEvery = g.pass.every();
+  const std::int32_t levelEvery = a.pass.every();
   for (;;) {
-    const std::int32_t to = i + std::min({g.pass.quiet(), a.pass.quiet(), both - i});
+    const std::int32_t to = std::min({gateAt, levelAt, both});
     if (to > i) {
       if (g.pass.settled()) {
         if (a.pass.watching())
@@ -209,10 +220,22 @@ HD_ALWAYS_INLINE void gateLevelSteps(G& g, A& a, std::int32_t n, std::int32_t m)
       i = to;
     }
     if (i >= both) break;
-    g.step(i);
-    a.step(i);
+    if (i == gateAt) {
+      g.levelOne(i);
+      gateAt = i + gateEvery;
+    } else {
+      g.quietOne(i);
+    }
+    if (i == levelAt) {
+      a.levelOne(i);
+      levelAt = i + levelEvery;
+    } else {
+      a.quietOne(i);
+    }
     ++i;
   }
+  g.pass.due(gateAt - i);
+  a.pass.due(levelAt - i);
   if (i < n) g.steps(i, n);
   if (i < m) a.steps(i, m);
 }
