@@ -9,19 +9,22 @@
 namespace dsp {
 
 // The block goes in passes: the detector's input for the whole pass first,
-// then the delay line into the output, then gain and overload sample by
-// sample. Each input sample is read before any output is written, so out may
-// be the same blocks as in.
+// then the delay line into the output, then the gain and the overload test,
+// in runs between the levels, and last the gains on the output. Each input
+// sample is read before any output is written, so out may be the same blocks
+// as in.
 template <int kChannels>
 void AutoLevel::run(const float* const* in, float* const* out, std::int32_t frames) {
   Pass<kChannels> pass(*this);
   float powers[kPassFrames];
   float terms[kPassFrames];
   float weights[kPassFrames];
+  float gains[kPassFrames];
   for (std::int32_t start = 0; start < frames; start += kPassFrames) {
     const std::int32_t n = std::min(kPassFrames, frames - start);
     pass.prepare(in, out, start, n, powers, terms, weights);
-    for (std::int32_t i = 0; i < n; ++i) pass.step(powers, terms, weights, i);
+    pass.runSteps(powers, terms, weights, gains, 0, n);
+    pass.applyGains(gains, n);
   }
   pass.store();
 }

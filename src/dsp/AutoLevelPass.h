@@ -9,14 +9,16 @@
 
 namespace dsp {
 
-// The auto level's loop in two parts, so that a caller can run its sample
+// The auto level's loop in three parts, so that a caller can run its sample
 // steps in one loop with another stage's: prepare takes the detector's input
-// of a pass and sends the pass through the delay line into the output, and
-// step works out the gain of one sample and applies it to the output, where
-// an overload pulls the target down. prepare reads the whole pass before it
-// writes the output, so out may be in. The auto level's state is copied in,
-// lives in the object while it works, and goes back to the auto level with
-// store.
+// of a pass and sends the pass through the delay line into the output, the
+// steps work out the gain of each sample, where an overload pulls the target
+// down, and applyGains puts the gains on the output. The steps come in runs:
+// the samples between two levels (quiet) need no test of the detector's
+// count; stepGain takes any sample, the one that brings a level too. prepare
+// reads the whole pass before it writes the output, so out may be in. The
+// auto level's state is copied in, lives in the object while it works, and
+// goes back to the auto level with store.
 template <int kChannels>
 class AutoLevel::Pass {
  public:
@@ -72,50 +74,94 @@ class AutoLevel::Pass {
     watch();
   }
 
-  // The gain of sample i of the pass, from the detector's input, applied to
-  // the output.
-  HD_ALWAYS_INLINE void step(const float* powers, const float* terms, const float* weights, std::int32_t i) {
-    if (HD_UNLIKELY(detector_.step(s_.detector, powers[i], terms[i], weights[i], s_.level))) {
-      if (s_.level > s_.heldPeak)
-        s_.heldPeak = s_.level;
-      else
-        s_.heldPeak = s_.heldPeak * decay_;
-      ++s_.steps;
-      // Below the threshold the count stays due, so the next loud step re-aims.
-      if (s_.steps >= kReaimSteps && powerToDecibels(s_.level) > threshold_) {
-        s_.target = std::sqrt(kTargetPower / s_.heldPeak);
-        s_.steps = 0;
-      }
-      const bool slowly = s_.level > kTargetPower;
-      coef_ = slowly ? slow_ : fast_;
-      coefStep_ = slowly ? slowStep_ : fastStep_;
-      targetTerm_ = coefStep_ * s_.target;
-      watch();
-    }
-    // The target's term changes only with a new level or an overload, so it
-    // is formed then and not for every sample; the product is the same.
-    s_.gain = targetTerm_ + coef_ * s_.gain;
+  // The samples that may come before the one that brings the next level, and
+  // whether their steps must look for an overload (see watch; it changes
+  // only with a level or a new pass).
+  std::int32_t quiet() const { return detector_.quiet(s_.detector); }
+  bool watching() const { return watching_ != 0; }
 
-    if (!watching_) {
-#pragma GCC unroll 2
-      for (std::int32_t ch = 0; ch < channels_; ++ch) {
-        float* const o = kChannels > 0 ? part_[ch] : out_[ch] + start_;
-        o[i] = s_.gain * o[i];
+  // The gain of sample i of the pass into gains, not yet on the output:
+  // applyGains puts it there, the same product. An overload is found at
+  // once, from that product, and moves the target from the next sample on.
+  HD_ALWAYS_INLINE void stepGain(const float* powers, const float* terms, const float* weights, float* gains,
+                                 std::int32_t i) {
+    if (HD_UNLIKELY(detector_.step(s_.detector, powers[i], terms[i], weights[i], s_.level))) newLevel();
+    gainOf(gains, i);
+  }
+
+  // stepGain for a sample that brings no level (quiet); kWatches is
+  // watching(). The run's length goes to quietDone after its last sample.
+  template <bool kWatches>
+  HD_ALWAYS_INLINE void quietStep(const float* powers, const float* terms, const float* weights, float* gains,
+                                  std::int32_t i) {
+    smoothAndHold(powers, terms, weights, i);
+    s_.gain = targetTerm_ + coef_ * s_.gain;
+    gains[i] = s_.gain;
+    if (kWatches) overloads(i);
+  }
+
+  // For a caller that keeps the place of the next level itself (see
+  // LevelDetector::every): stepGain for a sample that brings no level and
+  // for one that does, with no test of the detector's count; the runs of
+  // quietStep leave the count alone, and due sets it at the end.
+  HD_ALWAYS_INLINE void quietOne(const float* powers, const float* terms, const float* weights, float* gains,
+                                 std::int32_t i) {
+    smoothAndHold(powers, terms, weights, i);
+    gainOf(gains, i);
+  }
+  HD_ALWAYS_INLINE void levelOne(const float* powers, const float* terms, const float* weights, float* gains,
+                                 std::int32_t i) {
+    smoothAndHold(powers, terms, weights, i);
+    detector_.levelNow(s_.detector, s_.level);
+    newLevel();
+    gainOf(gains, i);
+  }
+  std::int32_t every() const { return detector_.every(); }
+  void due(std::int32_t samples) { LevelDetector::due(s_.detector, samples); }
+
+  // The samples of the pass from from up to, not including, to, for a caller
+  // that runs the auto level's steps alone: runs of quiet ones, and stepGain
+  // for those that bring a level.
+  HD_ALWAYS_INLINE void runSteps(const float* powers, const float* terms, const float* weights, float* gains,
+                                 std::int32_t from, std::int32_t to) {
+    for (std::int32_t i = from;;) {
+      const std::int32_t end = i + std::min(quiet(), to - i);
+      if (end > i) {
+        if (watching_) {
+          for (std::int32_t k = i; k < end; ++k) quietStep<true>(powers, terms, weights, gains, k);
+        } else {
+          for (std::int32_t k = i; k < end; ++k) quietStep<false>(powers, terms, weights, gains, k);
+        }
+        LevelDetector::skip(s_.detector, end - i);
+        i = end;
       }
-      return;
+      if (i >= to) break;
+      stepGain(powers, terms, weights, gains, i++);
     }
+  }
+
+  // The gains of the first n samples of the pass on its output: every
+  // channel in one sweep where the count is known.
+  HD_ALWAYS_INLINE void applyGains(const float* gains, std::int32_t n) {
+    if constexpr (kChannels > 0) {
+      std::int32_t i = 0;
+#if defined(HD_WIDE_LANES)
+      if (n >= 8 && wideLanes()) i = applyGainsEight(gains, n);
+#endif
+#if defined(__SSE2__)
+      for (; i + 4 <= n; i += 4) {
+        const __m128 g = _mm_loadu_ps(gains + i);
 #pragma GCC unroll 2
-    for (std::int32_t ch = 0; ch < channels_; ++ch) {
-      float* const o = kChannels > 0 ? part_[ch] : out_[ch] + start_;
-      const float v = s_.gain * o[i];
-      o[i] = v;
-      if (HD_UNLIKELY(std::fabs(v) > 1.0f)) {
-        if (v > 1.0f)
-          s_.target = s_.target * std::sqrt(kOverloadAim / v);
-        else
-          s_.target = s_.target * std::sqrt(-kOverloadAim / v);
-        targetTerm_ = coefStep_ * s_.target;
+        for (std::int32_t ch = 0; ch < kChannels; ++ch)
+          _mm_storeu_ps(part_[ch] + i, _mm_mul_ps(g, _mm_loadu_ps(part_[ch] + i)));
       }
+#endif
+      for (; i < n; ++i) {
+#pragma GCC unroll 2
+        for (std::int32_t ch = 0; ch < kChannels; ++ch) part_[ch][i] = gains[i] * part_[ch][i];
+      }
+    } else {
+      for (std::int32_t ch = 0; ch < channels_; ++ch) applyGain(gains, out_[ch] + start_, out_[ch] + start_, n);
     }
   }
 
@@ -125,8 +171,76 @@ class AutoLevel::Pass {
   }
 
  private:
+#if defined(HD_WIDE_LANES)
+  // applyGains' sweep eight samples at a time; answers the samples it took,
+  // a multiple of eight.
+  HD_WIDE std::int32_t applyGainsEight(const float* gains, std::int32_t n) {
+    std::int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const __m256 g = _mm256_loadu_ps(gains + i);
+#pragma GCC unroll 2
+      for (std::int32_t ch = 0; ch < kChannels; ++ch)
+        _mm256_storeu_ps(part_[ch] + i, _mm256_mul_ps(g, _mm256_loadu_ps(part_[ch] + i)));
+    }
+    return i;
+  }
+#endif
+
   // An output sample beyond full scale scales the target by sqrt(0.7 / |sample|).
   static constexpr float kOverloadAim = 0.7f;
+
+  // The detector's smoothing and hold of a sample, without counting it.
+  HD_ALWAYS_INLINE void smoothAndHold(const float* powers, const float* terms, const float* weights, std::int32_t i) {
+    LevelDetector::State& d = s_.detector;
+    d.smoothed = terms[i] + weights[i] * d.smoothed;
+    // The larger of the two as hold() has it: powers are never NaN, and equal
+    // ones are the same number.
+    d.hold = d.hold > powers[i] ? d.hold : powers[i];
+  }
+
+  // The gain of sample i after its detector step, into gains, and the
+  // overload test while watching.
+  HD_ALWAYS_INLINE void gainOf(float* gains, std::int32_t i) {
+    s_.gain = targetTerm_ + coef_ * s_.gain;
+    gains[i] = s_.gain;
+    if (watching_) overloads(i);
+  }
+
+  // A new level: the held peak, the re-aim, and the gain's coefficients.
+  HD_ALWAYS_INLINE void newLevel() {
+    if (s_.level > s_.heldPeak)
+      s_.heldPeak = s_.level;
+    else
+      s_.heldPeak = s_.heldPeak * decay_;
+    ++s_.steps;
+    // Below the threshold the count stays due, so the next loud step re-aims.
+    if (s_.steps >= kReaimSteps && powerToDecibels(s_.level) > threshold_) {
+      s_.target = std::sqrt(kTargetPower / s_.heldPeak);
+      s_.steps = 0;
+    }
+    const bool slowly = s_.level > kTargetPower;
+    coef_ = slowly ? slow_ : fast_;
+    coefStep_ = slowly ? slowStep_ : fastStep_;
+    targetTerm_ = coefStep_ * s_.target;
+    watch();
+  }
+
+  // The overload test of sample i, channel by channel, on the output the gain
+  // makes of it, which applyGains stores later.
+  HD_ALWAYS_INLINE void overloads(std::int32_t i) {
+#pragma GCC unroll 2
+    for (std::int32_t ch = 0; ch < channels_; ++ch) {
+      const float* const o = kChannels > 0 ? part_[ch] : out_[ch] + start_;
+      const float v = s_.gain * o[i];
+      if (HD_UNLIKELY(std::fabs(v) > 1.0f)) {
+        if (v > 1.0f)
+          s_.target = s_.target * std::sqrt(kOverloadAim / v);
+        else
+          s_.target = s_.target * std::sqrt(-kOverloadAim / v);
+        targetTerm_ = coefStep_ * s_.target;
+      }
+    }
+  }
 
   // The largest magnitude of the samples a pass sends through the delay line.
   // maxps keeps its second operand where either is not a number, so such a

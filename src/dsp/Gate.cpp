@@ -99,18 +99,21 @@ void Gate::process(const float* const* audio, float* const* out, const float* co
 }
 
 // The block goes in passes: the key's peak powers of the whole pass first, then
-// the gain sample by sample, then the delay line and the gain in one sweep per
-// channel. Each sample reads the key before any output is written, as the
-// sample loop did, so out may still be the key's or the audio's blocks.
+// the gain, in runs between the levels, then the delay line and the gain in
+// one sweep per channel. Each sample reads the key before any output is
+// written, as the sample loop did, so out may still be the key's or the
+// audio's blocks.
 template <int routine, int kChannels>
 void Gate::run(const float* const* audio, float* const* out, const float* const* key, int frames) {
   Pass<routine, kChannels> pass(*this);
   float powers[kPassFrames];
+  float terms[kPassFrames];
   float gains[kPassFrames];
   for (int start = 0; start < frames; start += kPassFrames) {
     const int n = std::min(kPassFrames, frames - start);
-    pass.prepare(key, start, n, powers);
-    for (int i = 0; i < n; ++i) pass.step(powers[i], gains, i);
+    pass.prepare(key, start, n, powers, terms);
+    pass.runSteps(terms, powers, gains, 0, n);
+    pass.gainsDone(gains, n);
     pass.finish(audio, out, start, n, gains);
   }
   pass.store();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 #include "dsp/BlockOps.h"
 #include "dsp/Gate.h"
@@ -8,12 +9,15 @@
 namespace dsp {
 
 // The gate's loop in its three parts, as the compressor's (CompressorPass.h):
-// prepare takes the key's peak powers of a pass, step works out the gain of
-// one sample from its power, and finish sends the audio of the pass through
-// the delay line and the gains as the routine has it. Each part of a pass reads
-// the key and the audio before finish writes the output, so out may be the
-// key's or the audio's blocks. The gate's state is copied in, lives in the
-// object while it works, and goes back to the gate with store.
+// prepare takes the key's peak powers of a pass, the steps work out the gain
+// of each sample from its power, and finish sends the audio of the pass
+// through the delay line and the gains as the routine has it. The steps come
+// in runs: the samples between two levels (quiet) need no test of the
+// detector's count, and while the gain is settled no gain work at all; step
+// takes any sample, the one that brings a level too. Each part of a pass
+// reads the key and the audio before finish writes the output, so out may be
+// the key's or the audio's blocks. The gate's state is copied in, lives in
+// the object while it works, and goes back to the gate with store.
 template <int routine, int kChannels>
 class Gate::Pass {
  public:
@@ -34,49 +38,122 @@ class Gate::Pass {
     aim();
   }
 
-  HD_ALWAYS_INLINE void prepare(const float* const* key, int start, int n, float* powers) const {
-    peakPowers(key, channels_, start, n, powers);
+  // The key's peak powers of a pass, as peakPowers has them, and the
+  // smoothing's term of each, smoothingStep * p, the product the detector's
+  // step forms.
+  HD_ALWAYS_INLINE void prepare(const float* const* key, int start, int n, float* powers, float* terms) const {
+    const float step = detector_.smoothingStep();
+    int i = 0;
+#if defined(HD_WIDE_LANES)
+    if (n >= 8 && wideLanes()) i = powersAndTermsEight(key, start, n, step, powers, terms);
+#endif
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 step4 = _mm_set1_ps(step);
+    for (; i + 4 <= n; i += 4) {
+      __m128 peak = _mm_set1_ps(kLevelFloor);
+#pragma GCC unroll 2
+      for (int ch = 0; ch < channels_; ++ch)
+        peak = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(key[ch] + start + i), magnitude), peak);
+      const __m128 p = _mm_mul_ps(peak, peak);
+      _mm_storeu_ps(powers + i, p);
+      _mm_storeu_ps(terms + i, _mm_mul_ps(step4, p));
+    }
+#endif
+    for (; i < n; ++i) {
+      float peak = kLevelFloor;
+#pragma GCC unroll 2
+      for (int ch = 0; ch < channels_; ++ch) {
+        const float a = std::fabs(key[ch][start + i]);
+        peak = a > peak ? a : peak;
+      }
+      const float p = peak * peak;
+      powers[i] = p;
+      terms[i] = step * p;
+    }
   }
 
-  // The gain of one sample, from the key's peak power p, into gains[i].
-  HD_ALWAYS_INLINE void step(float p, float* gains, int i) {
-    if (HD_UNLIKELY(detector_.step(s_.detector, p, s_.level))) {
-      // The state lamp as the last moving step left it, before the target changes.
-      settleState();
-      const float target = s_.target;
-      const float release = s_.release;
-      if (autoRelease_) {
-        // fall is the smoothed drop of the level per decimated step; a faster
-        // drop gives a shorter release.
-        s_.fall = (s_.previous - static_cast<double>(s_.level)) * 0.0008 + s_.fall * 0.9992;
-        if (s_.fall > 0.0) {
-          const double x = 1.0 - 700.0 * s_.fall;
-          if (x < static_cast<double>(kShortestRelease))
-            s_.release = kShortestRelease;
-          else if (x > static_cast<double>(kLongestRelease))
-            s_.release = kLongestRelease;
-          else
-            s_.release = static_cast<float>(x);
-          releaseStep_ = 1.0f - s_.release;
-        }
-        s_.previous = static_cast<double>(s_.level);
-      }
-      // The level in dB only decides between open and closed; far from the
-      // threshold the answer is certain without it.
-      bool open;
-      if (bounds_.certainlyAbove(s_.level))
-        open = true;
-      else if (bounds_.certainlyBelow(s_.level))
-        open = false;
-      else
-        open = powerToDecibels(s_.level) >= threshold_;
-      s_.target = open ? 1.0f : closedGain_;
-      aim();
-      if (s_.target != target || s_.release != release) settled_ = false;
-    }
+  // The samples that may come before the one that brings the next level.
+  int quiet() const { return detector_.quiet(s_.detector); }
+  // Whether the gain sits at its fixed point: until the next level, steps
+  // leave it as it is.
+  bool settled() const { return settled_; }
 
-    if (HD_UNLIKELY(!settled_)) move();
-    gains[i] = s_.gain;
+  // The gain of sample i of the pass, from its power and term, into gains.
+  // The gains of settled samples are written only when a moving one follows
+  // them or the pass ends (gainsDone): gains holds the gain of every sample
+  // before filled_, and the gain has stayed as it is since.
+  HD_ALWAYS_INLINE void step(const float* terms, const float* powers, float* gains, int i) {
+    // term + smoothing * smoothed is the step's own smoothing, with its
+    // product formed in prepare.
+    if (HD_UNLIKELY(detector_.step(s_.detector, powers[i], terms[i], detector_.smoothing(), s_.level))) newLevel();
+    gainOf(gains, i);
+  }
+
+  // Sample i of a run of quiet ones, from the terms and powers of
+  // prepare: the detector's smoothing and hold and, with kMoves, the
+  // gain (a run without is settled throughout). quietStart comes before the
+  // run's first sample, quietDone after its last.
+  template <bool kMoves>
+  HD_ALWAYS_INLINE void quietStep(const float* terms, const float* powers, float* gains, int i) {
+    smoothAndHold(terms, powers, i);
+    if (kMoves) {
+      if (HD_UNLIKELY(!settled_)) move();
+      gains[i] = s_.gain;
+    }
+  }
+  template <bool kMoves>
+  HD_ALWAYS_INLINE void quietStart(float* gains, int from) {
+    if (kMoves) fill(gains, filled_, from, s_.gain);
+  }
+  template <bool kMoves>
+  HD_ALWAYS_INLINE void quietDone(int to) {
+    if (kMoves) filled_ = to;
+  }
+
+  // For a caller that keeps the place of the next level itself (see
+  // LevelDetector::every): step for a sample that brings no level and for
+  // one that does, with no test of the detector's count; the runs of
+  // quietStep leave the count alone too, and due sets it at the end.
+  HD_ALWAYS_INLINE void quietOne(const float* terms, const float* powers, float* gains, int i) {
+    smoothAndHold(terms, powers, i);
+    gainOf(gains, i);
+  }
+  HD_ALWAYS_INLINE void levelOne(const float* terms, const float* powers, float* gains, int i) {
+    smoothAndHold(terms, powers, i);
+    detector_.levelNow(s_.detector, s_.level);
+    newLevel();
+    gainOf(gains, i);
+  }
+  int every() const { return detector_.every(); }
+  void due(int samples) { LevelDetector::due(s_.detector, samples); }
+  // The samples of the pass from from up to, not including, to, for a caller
+  // that runs the gate's steps alone: runs of quiet ones, and step for those
+  // that bring a level.
+  HD_ALWAYS_INLINE void runSteps(const float* terms, const float* powers, float* gains, int from, int to) {
+    for (int i = from;;) {
+      const int end = i + std::min(quiet(), to - i);
+      if (end > i) {
+        if (settled_) {
+          for (int k = i; k < end; ++k) quietStep<false>(terms, powers, gains, k);
+        } else {
+          quietStart<true>(gains, i);
+          for (int k = i; k < end; ++k) quietStep<true>(terms, powers, gains, k);
+          quietDone<true>(end);
+        }
+        LevelDetector::skip(s_.detector, end - i);
+        i = end;
+      }
+      if (i >= to) break;
+      step(terms, powers, gains, i++);
+    }
+  }
+
+  // The settled gain into the samples of the pass not yet written, before
+  // finish reads them.
+  HD_ALWAYS_INLINE void gainsDone(float* gains, int n) {
+    fillWide(gains, filled_, n, s_.gain);
+    filled_ = 0;
   }
 
   HD_ALWAYS_INLINE void finish(const float* const* audio, float* const* out, int start, int n, const float* gains) {
@@ -219,7 +296,7 @@ class Gate::Pass {
   // finishInto's sweep eight steps at a time, lane by lane the four-step one;
   // answers the steps it took, a multiple of eight. The largest magnitude of
   // the auto level's delayed samples goes into the four-step sweep's
-  // accumulator, the first four steps before the last four.
+  // accumulator.
   HD_WIDE int intoEight(float* const* gateLine, const float* const* gateDelayed, float* const* levelLine,
                         const float* const* levelDelayed, const float* const* x, float* const* y, int n,
                         const float* gains, float* powers, float* terms, float* weights, float smoothing,
@@ -229,7 +306,9 @@ class Gate::Pass {
     const __m256 step = _mm256_set1_ps(1.0f - smoothing);
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 zero = _mm256_setzero_ps();
-    __m128 loudest = loudest4;
+    // The largest magnitude is the same whatever order it is gathered in (one
+    // that is not a number never enters), so it gathers in eight lanes here.
+    __m256 loudest = zero;
     int k = 0;
     for (; k + 8 <= n; k += 8) {
       __m256 peak = _mm256_set1_ps(kLevelFloor);
@@ -254,8 +333,7 @@ class Gate::Pass {
         const __m256 levelOut = _mm256_loadu_ps(levelDelayed[ch] + k);
         _mm256_storeu_ps(levelLine[ch] + k, v);
         _mm256_storeu_ps(y[ch] + k, levelOut);
-        const __m256 m = _mm256_and_ps(levelOut, magnitude);
-        loudest = _mm_max_ps(_mm256_extractf128_ps(m, 1), _mm_max_ps(_mm256_castps256_ps128(m), loudest));
+        loudest = _mm256_max_ps(_mm256_and_ps(levelOut, magnitude), loudest);
       }
       const __m256 p = _mm256_mul_ps(peak, peak);
       _mm256_storeu_ps(powers + k, p);
@@ -263,10 +341,125 @@ class Gate::Pass {
       _mm256_storeu_ps(terms + k, _mm256_and_ps(positive, _mm256_mul_ps(step, p)));
       _mm256_storeu_ps(weights + k, _mm256_or_ps(_mm256_and_ps(positive, cs), _mm256_andnot_ps(positive, one)));
     }
-    loudest4 = loudest;
+    loudest4 = _mm_max_ps(_mm256_extractf128_ps(loudest, 1), _mm_max_ps(_mm256_castps256_ps128(loudest), loudest4));
     return k;
   }
 #endif
+
+#if defined(HD_WIDE_LANES)
+  // prepare' sweep eight steps at a time; answers the steps it took, a
+  // multiple of eight.
+  HD_WIDE int powersAndTermsEight(const float* const* key, int start, int n, float step, float* powers,
+                                  float* terms) const {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 step8 = _mm256_set1_ps(step);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      __m256 peak = _mm256_set1_ps(kLevelFloor);
+#pragma GCC unroll 2
+      for (int ch = 0; ch < channels_; ++ch)
+        peak = _mm256_max_ps(_mm256_and_ps(_mm256_loadu_ps(key[ch] + start + i), magnitude), peak);
+      const __m256 p = _mm256_mul_ps(peak, peak);
+      _mm256_storeu_ps(powers + i, p);
+      _mm256_storeu_ps(terms + i, _mm256_mul_ps(step8, p));
+    }
+    return i;
+  }
+#endif
+
+  // fill, eight at a time where the processor allows.
+  static HD_ALWAYS_INLINE void fillWide(float* gains, int from, int to, float g) {
+#if defined(HD_WIDE_LANES)
+    if (to - from >= 8 && wideLanes()) from = fillEight(gains, from, to, g);
+#endif
+    fill(gains, from, to, g);
+  }
+#if defined(HD_WIDE_LANES)
+  static HD_WIDE int fillEight(float* gains, int from, int to, float g) {
+    const __m256 g8 = _mm256_set1_ps(g);
+    for (; from + 8 <= to; from += 8) _mm256_storeu_ps(gains + from, g8);
+    return from;
+  }
+#endif
+
+  // gains[from] ... gains[to - 1] = g.
+  static HD_ALWAYS_INLINE void fill(float* gains, int from, int to, float g) {
+    int i = from;
+#if defined(__SSE2__)
+    const __m128 g4 = _mm_set1_ps(g);
+    for (; i + 4 <= to; i += 4) _mm_storeu_ps(gains + i, g4);
+#endif
+    for (; i < to; ++i) gains[i] = g;
+  }
+
+  // The detector's smoothing and hold of a sample, from the terms and powers
+  // of prepare, without counting it.
+  HD_ALWAYS_INLINE void smoothAndHold(const float* terms, const float* powers, int i) {
+    LevelDetector::State& d = s_.detector;
+    d.smoothed = terms[i] + detector_.smoothing() * d.smoothed;
+    // The larger of the two as hold() has it: powers are never NaN, and equal
+    // ones are the same number.
+    d.hold = d.hold > powers[i] ? d.hold : powers[i];
+  }
+
+  // The gain of sample i after its detector step: nothing while it is
+  // settled, else the fill of the settled samples before and a move.
+  HD_ALWAYS_INLINE void gainOf(float* gains, int i) {
+    if (HD_UNLIKELY(!settled_)) {
+      fill(gains, filled_, i, s_.gain);
+      move();
+      gains[i] = s_.gain;
+      filled_ = i + 1;
+    }
+  }
+
+  // A new level: the automatic release, and the target it calls for.
+  HD_ALWAYS_INLINE void newLevel() {
+    // The state lamp as the last moving step left it, before the target changes.
+    settleState();
+    // Whether the release or the target changes: only then do the gain's
+    // terms change, and the gain may move from its fixed point.
+    bool changed = false;
+    if (autoRelease_) {
+      // fall is the smoothed drop of the level per decimated step; a faster
+      // drop gives a shorter release.
+      s_.fall = (s_.previous - static_cast<double>(s_.level)) * 0.0008 + s_.fall * 0.9992;
+      if (s_.fall > 0.0) {
+        const double x = 1.0 - 700.0 * s_.fall;
+        float release;
+        if (x < static_cast<double>(kShortestRelease))
+          release = kShortestRelease;
+        else if (x > static_cast<double>(kLongestRelease))
+          release = kLongestRelease;
+        else
+          release = static_cast<float>(x);
+        if (release != s_.release) {
+          s_.release = release;
+          releaseStep_ = 1.0f - release;
+          changed = true;
+        }
+      }
+      s_.previous = static_cast<double>(s_.level);
+    }
+    // The level in dB only decides between open and closed; far from the
+    // threshold the answer is certain without it.
+    bool open;
+    if (bounds_.certainlyAbove(s_.level))
+      open = true;
+    else if (bounds_.certainlyBelow(s_.level))
+      open = false;
+    else
+      open = powerToDecibels(s_.level) >= threshold_;
+    const float target = open ? 1.0f : closedGain_;
+    if (target != s_.target) {
+      s_.target = target;
+      changed = true;
+    }
+    if (changed) {
+      aim();
+      settled_ = false;
+    }
+  }
 
   // How far from the target the gain may be and still count as closed or open.
   static constexpr float kClosedLimit = routine == kLookAhead ? 0.01f : 0.1f;
@@ -334,6 +527,7 @@ class Gate::Pass {
   float releaseTerm_ = 0.0f;
   Move lastMove_ = kHeld;
   bool settled_ = false;
+  int filled_ = 0;
 };
 
 }  // namespace dsp

@@ -71,6 +71,19 @@ class LevelDetector {
   HD_ALWAYS_INLINE static void hold(State& s, float peak) { s.hold = peak > s.hold ? peak : s.hold; }
   HD_ALWAYS_INLINE static void skip(State& s, std::int32_t samples) { s.count += samples; }
 
+  // For a stage that keeps the place of its next level itself while it
+  // works: every() is the samples from one level to the next; levelNow
+  // forms the level of the sample that brings one, after its smoothing and
+  // hold, as step does; and due leaves the state counted as if the next
+  // level were samples samples away (quiet(s) == samples).
+  std::int32_t every() const { return decimation_ > 1 ? decimation_ : 1; }
+  HD_ALWAYS_INLINE void levelNow(State& s, float& level) const {
+    level = mix_ * s.smoothed + mixStep_ * s.hold;
+    s.hold = kLevelFloor;
+    s.count = -decimation_;
+  }
+  HD_ALWAYS_INLINE static void due(State& s, std::int32_t samples) { s.count = -samples - 1; }
+
  private:
   HD_ALWAYS_INLINE bool holdAndDecimate(State& s, float p, float& level) const {
     s.hold = p > s.hold ? p : s.hold;

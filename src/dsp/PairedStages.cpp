@@ -106,34 +106,167 @@ struct LimiterSide {
   HD_ALWAYS_INLINE void finish(std::int32_t start, std::int32_t n) { pass.finishTaken(audio, start, n, gains); }
 };
 
+// The scratch of the gate and the auto level's loop, in one place so that
+// the steps reach every array from one base.
+struct GateLevelScratch {
+  float gatePowers[kPartFrames];
+  float gateTerms[kPartFrames];
+  float gateGains[kPartFrames];
+  float powers[kPartFrames];
+  float terms[kPartFrames];
+  float weights[kPartFrames];
+  float gains[kPartFrames];
+};
+
 template <class Pass>
 struct GateSide {
   Pass pass;
   const float* const* audio;
   float* const* out;
   const float* const* key;
-  float* powers;
-  float* gains;
-  HD_ALWAYS_INLINE void prepare(std::int32_t start, std::int32_t n) { pass.prepare(key, start, n, powers); }
-  HD_ALWAYS_INLINE void step(std::int32_t i) { pass.step(powers[i], gains, i); }
+  GateLevelScratch& x;
+  HD_ALWAYS_INLINE void prepare(std::int32_t start, std::int32_t n) {
+    pass.prepare(key, start, n, x.gatePowers, x.gateTerms);
+  }
+  template <bool kMoves>
+  HD_ALWAYS_INLINE void quietStart(std::int32_t from) {
+    pass.template quietStart<kMoves>(x.gateGains, from);
+  }
+  template <bool kMoves>
+  HD_ALWAYS_INLINE void quiet(std::int32_t i) {
+    pass.template quietStep<kMoves>(x.gateTerms, x.gatePowers, x.gateGains, i);
+  }
+  template <bool kMoves>
+  HD_ALWAYS_INLINE void quietDone(std::int32_t to) {
+    pass.template quietDone<kMoves>(to);
+  }
+  HD_ALWAYS_INLINE void quietOne(std::int32_t i) { pass.quietOne(x.gateTerms, x.gatePowers, x.gateGains, i); }
+  HD_ALWAYS_INLINE void levelOne(std::int32_t i) { pass.levelOne(x.gateTerms, x.gatePowers, x.gateGains, i); }
+  HD_ALWAYS_INLINE void steps(std::int32_t from, std::int32_t to) {
+    pass.runSteps(x.gateTerms, x.gatePowers, x.gateGains, from, to);
+  }
   // The auto level's prepare goes in the same sweep as the gate's finish.
   template <class Level>
   HD_ALWAYS_INLINE void handOver(Level& level, std::int32_t start, std::int32_t n) {
-    pass.finishInto(audio, out, start, n, gains, level.pass, level.powers, level.terms, level.weights);
+    pass.gainsDone(x.gateGains, n);
+    pass.finishInto(audio, out, start, n, x.gateGains, level.pass, x.powers, x.terms, x.weights);
   }
 };
 
-// The auto level's pass writes its output in its steps: there is nothing left
-// to finish, and its prepare comes with the gate's finish (handOver).
+// The auto level's prepare comes with the gate's finish (handOver); its steps
+// leave their gains in the scratch, and finish puts them on the part's output.
 template <class Pass>
 struct AutoLevelSide {
   Pass pass;
-  float* powers;
-  float* terms;
-  float* weights;
-  HD_ALWAYS_INLINE void step(std::int32_t i) { pass.step(powers, terms, weights, i); }
-  HD_ALWAYS_INLINE void finish(std::int32_t, std::int32_t) {}
+  GateLevelScratch& x;
+  template <bool kWatches>
+  HD_ALWAYS_INLINE void quiet(std::int32_t i) {
+    pass.template quietStep<kWatches>(x.powers, x.terms, x.weights, x.gains, i);
+  }
+  HD_ALWAYS_INLINE void quietOne(std::int32_t i) { pass.quietOne(x.powers, x.terms, x.weights, x.gains, i); }
+  HD_ALWAYS_INLINE void levelOne(std::int32_t i) { pass.levelOne(x.powers, x.terms, x.weights, x.gains, i); }
+  HD_ALWAYS_INLINE void steps(std::int32_t from, std::int32_t to) {
+    pass.runSteps(x.powers, x.terms, x.weights, x.gains, from, to);
+  }
+  HD_ALWAYS_INLINE void finish(std::int32_t, std::int32_t n) { pass.applyGains(x.gains, n); }
 };
+
+// The samples of a part from from up to, not including, to, where neither
+// the gate nor the auto level has a level due: kMoves and kWatches are
+// whether the gate's gain moves and whether the auto level looks for
+// overloads, which only a level changes.
+template <bool kMoves, bool kWatches, class G, class A>
+HD_ALWAYS_INLINE void quietTogether(G& g, A& a, std::int32_t from, std::int32_t to) {
+  g.template quietStart<kMoves>(from);
+#pragma GCC unroll 2
+  for (std::int32_t i = from; i < to; ++i) {
+    g.template quiet<kMoves>(i);
+    a.template quiet<kWatches>(i);
+  }
+  g.template quietDone<kMoves>(to);
+}
+
+// The steps of one part: the gate's n samples and the auto level's m of the
+// part before, in runs between the samples that bring either stage a level.
+// Where both stages work, the places of their next levels are kept here and
+// the detectors' counts are set once at the end.
+template <class G, class A>
+HD_ALWAYS_INLINE void gateLevelSteps(G& g, A& a, std::int32_t n, std::int32_t m) {
+  const std::int32_t both = std::min(n, m);
+  std::int32_t i = 0;
+  if (both <= 0) {
+    if (n > 0) g.steps(0, n);
+    if (m > 0) a.steps(0, m);
+    return;
+  }
+  std::int32_t gateAt = g.pass.quiet();
+  std::int32_t levelAt = a.pass.quiet();
+  const std::int32_t gateEvery = g.pass.every();
+  const std::int32_t levelEvery = a.pass.every();
+  for (;;) {
+    const std::int32_t to = std::min({gateAt, levelAt, both});
+    if (to > i) {
+      if (g.pass.settled()) {
+        if (a.pass.watching())
+          quietTogether<false, true>(g, a, i, to);
+        else
+          quietTogether<false, false>(g, a, i, to);
+      } else {
+        if (a.pass.watching())
+          quietTogether<true, true>(g, a, i, to);
+        else
+          quietTogether<true, false>(g, a, i, to);
+      }
+      i = to;
+    }
+    if (i >= both) break;
+    if (i == gateAt) {
+      g.levelOne(i);
+      gateAt = i + gateEvery;
+    } else {
+      g.quietOne(i);
+    }
+    if (i == levelAt) {
+      a.levelOne(i);
+      levelAt = i + levelEvery;
+    } else {
+      a.quietOne(i);
+    }
+    ++i;
+  }
+  g.pass.due(gateAt - i);
+  a.pass.due(levelAt - i);
+  if (i < n) g.steps(i, n);
+  if (i < m) a.steps(i, m);
+}
+
+// The gate and the auto level over one block, staggered by a part as in
+// runStaggered, with each part's steps taken in runs (gateLevelSteps).
+template <class G, class A>
+HD_ALWAYS_INLINE void runGateLevelStaggered(G& g, A& a, std::int32_t frames) {
+  std::int32_t n = std::min(kPartFrames, frames);
+  g.prepare(0, n);
+  gateLevelSteps(g, a, n, 0);
+  g.handOver(a, 0, n);
+
+  std::int32_t previous = 0;
+  std::int32_t previousFrames = n;
+  for (std::int32_t start = kPartFrames; start < frames; start += kPartFrames) {
+    n = std::min(kPartFrames, frames - start);
+    g.prepare(start, n);
+    gateLevelSteps(g, a, n, previousFrames);
+    a.finish(previous, previousFrames);
+    g.handOver(a, start, n);
+    previous = start;
+    previousFrames = n;
+  }
+
+  gateLevelSteps(g, a, 0, previousFrames);
+  a.finish(previous, previousFrames);
+
+  g.pass.store();
+  a.pass.store();
+}
 
 template <bool kCompressorAutomatic, bool kLimiterAutomatic, int kChannels, class Clip>
 HD_ALWAYS_INLINE void runCompressClipLimitWith(Compressor& compressor, SoftClipper* clipper, Limiter& limiter,
@@ -177,15 +310,10 @@ Routine routineFor(bool compressorAutomatic, bool limiterAutomatic) {
 template <int routine, int kChannels>
 void runGateLevel(Gate& gate, AutoLevel& level, const float* const* audio, float* const* out, const float* const* key,
                   std::int32_t frames) {
-  float gatePowers[kPartFrames];
-  float gateGains[kPartFrames];
-  float powers[kPartFrames];
-  float terms[kPartFrames];
-  float weights[kPartFrames];
-  GateSide<Gate::Pass<routine, kChannels>> g{Gate::Pass<routine, kChannels>(gate), audio, out, key, gatePowers,
-                                             gateGains};
-  AutoLevelSide<AutoLevel::Pass<kChannels>> a{AutoLevel::Pass<kChannels>(level), powers, terms, weights};
-  runStaggered(g, a, frames);
+  GateLevelScratch x;
+  GateSide<Gate::Pass<routine, kChannels>> g{Gate::Pass<routine, kChannels>(gate), audio, out, key, x};
+  AutoLevelSide<AutoLevel::Pass<kChannels>> a{AutoLevel::Pass<kChannels>(level), x};
+  runGateLevelStaggered(g, a, frames);
 }
 
 using GateLevelRoutine = void (*)(Gate&, AutoLevel&, const float* const*, float* const*, const float* const*,
