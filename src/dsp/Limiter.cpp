@@ -100,12 +100,12 @@ float Limiter::automaticRelease(std::int32_t autoCount) {
 template <bool kAutomatic, int kChannels>
 void Limiter::run(const float* const* in, float* const* out, std::int32_t frames) {
   Pass<kAutomatic, kChannels> pass(*this);
-  float powers[kPassFrames];
-  double gains[kPassFrames];
+  float powers[kPassFrames + Pass<kAutomatic, kChannels>::kRunSlack] = {};
+  double gains[kPassFrames + Pass<kAutomatic, kChannels>::kRunSlack];
   for (std::int32_t start = 0; start < frames; start += kPassFrames) {
     const std::int32_t n = std::min(kPassFrames, frames - start);
     pass.prepare(in, start, n, powers);
-    for (std::int32_t i = 0; i < n; ++i) pass.step(powers[i], gains, i);
+    pass.steps(powers, gains, n);
     pass.finish(in, out, start, n, gains);
   }
   pass.store();

@@ -101,6 +101,44 @@ class Limiter::Pass {
     gains[i] = s_.gain;
   }
 
+  // What steps may read of the powers and write of the gains past the n
+  // samples it was given: the arrays have this many slots more, and the
+  // powers' are numbers (whatever they are; they are never taken).
+  static constexpr std::int32_t kRunSlack = 8;
+
+  // step for samples 0 ... n - 1. While the gain is at its target, nothing
+  // but a new peak or the window's end changes anything but the counts, so
+  // the samples up to the next of them go at once: the gain for each, the
+  // counter and the automatic release's count grown by the run's length. The
+  // sample that brings the event, and every sample while the gain moves, goes
+  // through step.
+  HD_ALWAYS_INLINE void steps(const float* powers, double* gains, std::int32_t n) {
+    std::int32_t i = 0;
+    while (i < n) {
+      if (moving_) {
+        step(powers[i], gains, i);
+        ++i;
+        continue;
+      }
+      // The window ends on the sample that finds the counter at its length,
+      // if the hold allows; the hold's count does not change while the gain
+      // stays where it is.
+      std::int32_t end = n;
+      if (length_ <= kFloatCountLimit && (s_.held >= holdSamples_ || s_.held == 0))
+        end = std::min(end, i + std::max(length_ - s_.counter, 0));
+      const std::int32_t j = firstAbove(powers, i, end, s_.peakHold);
+      const std::int32_t run = j - i;
+      fillGains(gains + i, run, s_.gain);
+      s_.counter = std::min(s_.counter + run, kFloatCountLimit);
+      if constexpr (kAutomatic) s_.autoCount += below_ * run;
+      i = j;
+      if (i < n) {
+        step(powers[i], gains, i);
+        ++i;
+      }
+    }
+  }
+
   HD_ALWAYS_INLINE void finish(const float* const* in, float* const* out, std::int32_t start, std::int32_t n,
                                const double* gains) {
     w_ = l_.delay_.room(w_, n);
@@ -168,6 +206,57 @@ class Limiter::Pass {
         _mm256_storeu_ps(y[ch] + k, limit(_mm256_loadu_ps(delayed[ch] + k), k));
     }
     return k;
+  }
+#endif
+
+  // The first of p[i] ... p[end - 1] above peak, or end. It reads whole
+  // groups of samples from i on, up to kRunSlack past end.
+  HD_ALWAYS_INLINE static std::int32_t firstAbove(const float* p, std::int32_t i, std::int32_t end, float peak) {
+#if defined(HD_WIDE_LANES)
+    if (wideLanes()) return firstAboveEight(p, i, end, peak);
+#endif
+#if defined(__SSE2__)
+    const __m128 h = _mm_set1_ps(peak);
+    for (; i < end; i += 4) {
+      const int above = _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(p + i), h));
+      if (above != 0) return std::min(i + __builtin_ctz(static_cast<unsigned>(above)), end);
+    }
+    return end;
+#else
+    while (i < end && !(p[i] > peak)) ++i;
+    return i;
+#endif
+  }
+
+#if defined(HD_WIDE_LANES)
+  HD_WIDE static std::int32_t firstAboveEight(const float* p, std::int32_t i, std::int32_t end, float peak) {
+    const __m256 h = _mm256_set1_ps(peak);
+    for (; i < end; i += 8) {
+      const int above = _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(p + i), h, _CMP_GT_OQ));
+      if (above != 0) return std::min(i + __builtin_ctz(static_cast<unsigned>(above)), end);
+    }
+    return end;
+  }
+#endif
+
+  // gains[0] ... gains[run - 1] = gain, in whole groups: up to kRunSlack - 1
+  // slots past the run are written too, which the steps after it write again.
+  HD_ALWAYS_INLINE static void fillGains(double* gains, std::int32_t run, double gain) {
+#if defined(HD_WIDE_LANES)
+    if (wideLanes()) return fillFour(gains, run, gain);
+#endif
+#if defined(__SSE2__)
+    const __m128d g = _mm_set1_pd(gain);
+    for (std::int32_t k = 0; k < run; k += 2) _mm_storeu_pd(gains + k, g);
+#else
+    for (std::int32_t k = 0; k < run; ++k) gains[k] = gain;
+#endif
+  }
+
+#if defined(HD_WIDE_LANES)
+  HD_WIDE static void fillFour(double* gains, std::int32_t run, double gain) {
+    const __m256d g = _mm256_set1_pd(gain);
+    for (std::int32_t k = 0; k < run; k += 4) _mm256_storeu_pd(gains + k, g);
   }
 #endif
 

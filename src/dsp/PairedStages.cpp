@@ -62,6 +62,26 @@ HD_ALWAYS_INLINE void runStaggered(First& first, Second& second, std::int32_t fr
   second.pass.store();
 }
 
+// The two stages of a pair over one block, part by part: the first's steps
+// for a part, its finish handed over to the second (as in runStaggered), then
+// the second's steps and finish for the same part. A side's steps(n) are the
+// steps of the part it last prepared or was handed. Where the steps go in
+// runs between their stages' events, with little per-sample work, there is
+// little left for the processor to overlap.
+template <class First, class Second>
+HD_ALWAYS_INLINE void runInTurn(First& first, Second& second, std::int32_t frames) {
+  for (std::int32_t start = 0; start < frames; start += kPartFrames) {
+    const std::int32_t n = std::min(kPartFrames, frames - start);
+    first.prepare(start, n);
+    first.steps(n);
+    first.handOver(second, start, n);
+    second.steps(n);
+    second.finish(start, n);
+  }
+  first.pass.store();
+  second.pass.store();
+}
+
 // The compressor's outputs go through the clipper's curve on their way out of
 // its delay line, when there is a clipper: Clip is SoftClipper::Curve then,
 // and NoClip, which leaves them as they are, otherwise.
@@ -83,7 +103,9 @@ struct CompressorSide {
   float* powers;
   float* gains;
   HD_ALWAYS_INLINE void prepare(std::int32_t start, std::int32_t n) { pass.prepare(audio, start, n, powers); }
-  HD_ALWAYS_INLINE void step(std::int32_t i) { pass.step(powers[i], gains, i); }
+  HD_ALWAYS_INLINE void steps(std::int32_t n) {
+    for (std::int32_t i = 0; i < n; ++i) pass.step(powers[i], gains, i);
+  }
   // The limiter's prepare is the peak powers of the compressor's output,
   // which goes straight into the limiter's delay line.
   template <class Limiter>
@@ -102,7 +124,7 @@ struct LimiterSide {
   double* gains;
   // Its prepare comes with the compressor's finish (handOver), which leaves
   // the part in its delay line.
-  HD_ALWAYS_INLINE void step(std::int32_t i) { pass.step(powers[i], gains, i); }
+  HD_ALWAYS_INLINE void steps(std::int32_t n) { pass.steps(powers, gains, n); }
   HD_ALWAYS_INLINE void finish(std::int32_t start, std::int32_t n) { pass.finishTaken(audio, start, n, gains); }
 };
 
@@ -140,13 +162,14 @@ HD_ALWAYS_INLINE void runCompressClipLimitWith(Compressor& compressor, SoftClipp
                                                float* const* audio, std::int32_t frames, Clip clip) {
   float compressorPowers[kPartFrames];
   float compressorGains[kPartFrames];
-  float limiterPowers[kPartFrames];
-  double limiterGains[kPartFrames];
+  using LimiterPass = Limiter::Pass<kLimiterAutomatic, kChannels>;
+  float limiterPowers[kPartFrames + LimiterPass::kRunSlack] = {};
+  double limiterGains[kPartFrames + LimiterPass::kRunSlack];
   CompressorSide<Compressor::Pass<kCompressorAutomatic, kChannels>, Clip, kChannels> c{
       Compressor::Pass<kCompressorAutomatic, kChannels>(compressor), audio, clip, compressorPowers, compressorGains};
   LimiterSide<Limiter::Pass<kLimiterAutomatic, kChannels>> l{Limiter::Pass<kLimiterAutomatic, kChannels>(limiter),
                                                              audio, limiterPowers, limiterGains};
-  runStaggered(c, l, frames);
+  runInTurn(c, l, frames);
   // The clipper's meter takes the block's peak at once: the largest
   // magnitude of the block is the largest of its parts'.
   if constexpr (!std::is_same_v<Clip, NoClip>) c.clip.notePeak(*clipper);
