@@ -103,11 +103,12 @@ template <bool kAutomatic, int kChannels>
 void Compressor::run(const float* const* in, float* const* out, std::int32_t frames) {
   Pass<kAutomatic, kChannels> pass(*this);
   float powers[kPassFrames];
-  float gains[kPassFrames];
+  float terms[kPassFrames];
+  float gains[kPassFrames + Pass<kAutomatic, kChannels>::kRunSlack];
   for (std::int32_t start = 0; start < frames; start += kPassFrames) {
     const std::int32_t n = std::min(kPassFrames, frames - start);
-    pass.prepare(in, start, n, powers);
-    for (std::int32_t i = 0; i < n; ++i) pass.step(powers[i], gains, i);
+    pass.prepare(in, start, n, powers, terms);
+    pass.steps(powers, terms, gains, n);
     pass.finish(in, out, start, n, gains);
   }
   pass.store();

@@ -101,11 +101,10 @@ struct CompressorSide {
   float* const* audio;
   Clip clip;
   float* powers;
+  float* terms;
   float* gains;
-  HD_ALWAYS_INLINE void prepare(std::int32_t start, std::int32_t n) { pass.prepare(audio, start, n, powers); }
-  HD_ALWAYS_INLINE void steps(std::int32_t n) {
-    for (std::int32_t i = 0; i < n; ++i) pass.step(powers[i], gains, i);
-  }
+  HD_ALWAYS_INLINE void prepare(std::int32_t start, std::int32_t n) { pass.prepare(audio, start, n, powers, terms); }
+  HD_ALWAYS_INLINE void steps(std::int32_t n) { pass.steps(powers, terms, gains, n); }
   // The limiter's prepare is the peak powers of the compressor's output,
   // which goes straight into the limiter's delay line.
   template <class Limiter>
@@ -161,12 +160,14 @@ template <bool kCompressorAutomatic, bool kLimiterAutomatic, int kChannels, clas
 HD_ALWAYS_INLINE void runCompressClipLimitWith(Compressor& compressor, SoftClipper* clipper, Limiter& limiter,
                                                float* const* audio, std::int32_t frames, Clip clip) {
   float compressorPowers[kPartFrames];
-  float compressorGains[kPartFrames];
+  float compressorTerms[kPartFrames];
+  float compressorGains[kPartFrames + Compressor::Pass<kCompressorAutomatic, kChannels>::kRunSlack];
   using LimiterPass = Limiter::Pass<kLimiterAutomatic, kChannels>;
   float limiterPowers[kPartFrames + LimiterPass::kRunSlack] = {};
   double limiterGains[kPartFrames + LimiterPass::kRunSlack];
   CompressorSide<Compressor::Pass<kCompressorAutomatic, kChannels>, Clip, kChannels> c{
-      Compressor::Pass<kCompressorAutomatic, kChannels>(compressor), audio, clip, compressorPowers, compressorGains};
+      Compressor::Pass<kCompressorAutomatic, kChannels>(compressor), audio, clip, compressorPowers, compressorTerms,
+      compressorGains};
   LimiterSide<Limiter::Pass<kLimiterAutomatic, kChannels>> l{Limiter::Pass<kLimiterAutomatic, kChannels>(limiter),
                                                              audio, limiterPowers, limiterGains};
   runInTurn(c, l, frames);
