@@ -62,16 +62,23 @@ HD_ALWAYS_INLINE void runStaggered(First& first, Second& second, std::int32_t fr
   second.pass.store();
 }
 
-// The two stages of a pair over one block, part by part: the first's steps
-// for a part, its finish handed over to the second (as in runStaggered), then
-// the second's steps and finish for the same part. A side's steps(n) are the
-// steps of the part it last prepared or was handed. Where the steps go in
-// runs between their stages' events, with little per-sample work, there is
-// little left for the processor to overlap.
+// The frames of one turn of runInTurn. Every turn's end cuts a run of each
+// stage short, and the scratch of a whole internal block of the chain still
+// fits the first-level cache: of 64, 128, 256 and 512, 512 takes the fewest
+// instructions.
+constexpr std::int32_t kTurnFrames = 512;
+
+// The two stages of a pair over one block, a turn at a time: the first's
+// steps for the turn's frames, its finish handed over to the second (as in
+// runStaggered), then the second's steps and finish for the same frames. A
+// side's steps(n) are the steps of the frames it last prepared or was handed.
+// Where the steps go in runs between their stages' events, with little
+// per-sample work, there is little left for the processor to overlap, and the
+// stages take their turns one after the other.
 template <class First, class Second>
 HD_ALWAYS_INLINE void runInTurn(First& first, Second& second, std::int32_t frames) {
-  for (std::int32_t start = 0; start < frames; start += kPartFrames) {
-    const std::int32_t n = std::min(kPartFrames, frames - start);
+  for (std::int32_t start = 0; start < frames; start += kTurnFrames) {
+    const std::int32_t n = std::min(kTurnFrames, frames - start);
     first.prepare(start, n);
     first.steps(n);
     first.handOver(second, start, n);
@@ -159,12 +166,12 @@ struct AutoLevelSide {
 template <bool kCompressorAutomatic, bool kLimiterAutomatic, int kChannels, class Clip>
 HD_ALWAYS_INLINE void runCompressClipLimitWith(Compressor& compressor, SoftClipper* clipper, Limiter& limiter,
                                                float* const* audio, std::int32_t frames, Clip clip) {
-  float compressorPowers[kPartFrames];
-  float compressorTerms[kPartFrames];
-  float compressorGains[kPartFrames + Compressor::Pass<kCompressorAutomatic, kChannels>::kRunSlack];
+  float compressorPowers[kTurnFrames];
+  float compressorTerms[kTurnFrames];
+  float compressorGains[kTurnFrames + Compressor::Pass<kCompressorAutomatic, kChannels>::kRunSlack];
   using LimiterPass = Limiter::Pass<kLimiterAutomatic, kChannels>;
-  float limiterPowers[kPartFrames + LimiterPass::kRunSlack] = {};
-  double limiterGains[kPartFrames + LimiterPass::kRunSlack];
+  float limiterPowers[kTurnFrames + LimiterPass::kRunSlack] = {};
+  double limiterGains[kTurnFrames + LimiterPass::kRunSlack];
   CompressorSide<Compressor::Pass<kCompressorAutomatic, kChannels>, Clip, kChannels> c{
       Compressor::Pass<kCompressorAutomatic, kChannels>(compressor), audio, clip, compressorPowers, compressorTerms,
       compressorGains};
