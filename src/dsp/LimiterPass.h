@@ -103,7 +103,7 @@ class Limiter::Pass {
 
   // What steps may read of the powers and write of the gains past the n
   // samples it was given: the arrays have this many slots more, and the
-  // powers' are numbers (whatever they are; they are never taken).
+  // powers' hold values that were written (any: steps never takes them).
   static constexpr std::int32_t kRunSlack = 8;
 
   // step for samples 0 ... n - 1. While the gain is at its target, nothing

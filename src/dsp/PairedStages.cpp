@@ -130,7 +130,10 @@ struct LimiterSide {
   double* gains;
   // Its prepare comes with the compressor's finish (handOver), which leaves
   // the part in its delay line.
-  HD_ALWAYS_INLINE void steps(std::int32_t n) { pass.steps(powers, gains, n); }
+  HD_ALWAYS_INLINE void steps(std::int32_t n) {
+    std::fill(powers + n, powers + n + Pass::kRunSlack, 0.0f);
+    pass.steps(powers, gains, n);
+  }
   HD_ALWAYS_INLINE void finish(std::int32_t start, std::int32_t n) { pass.finishTaken(audio, start, n, gains); }
 };
 
@@ -166,12 +169,15 @@ struct AutoLevelSide {
 template <bool kCompressorAutomatic, bool kLimiterAutomatic, int kChannels, class Clip>
 HD_ALWAYS_INLINE void runCompressClipLimitWith(Compressor& compressor, SoftClipper* clipper, Limiter& limiter,
                                                float* const* audio, std::int32_t frames, Clip clip) {
-  float compressorPowers[kTurnFrames];
-  float compressorTerms[kTurnFrames];
-  float compressorGains[kTurnFrames + Compressor::Pass<kCompressorAutomatic, kChannels>::kRunSlack];
+  // Aligned to the widest vector, so that no group of the vector loops
+  // straddles two cache lines more often than it must (a 32-bit stack keeps
+  // only 4 bytes of alignment by itself, which splits half the doubles).
+  alignas(32) float compressorPowers[kTurnFrames];
+  alignas(32) float compressorTerms[kTurnFrames];
+  alignas(32) float compressorGains[kTurnFrames + Compressor::Pass<kCompressorAutomatic, kChannels>::kRunSlack];
   using LimiterPass = Limiter::Pass<kLimiterAutomatic, kChannels>;
-  float limiterPowers[kTurnFrames + LimiterPass::kRunSlack] = {};
-  double limiterGains[kTurnFrames + LimiterPass::kRunSlack];
+  alignas(32) float limiterPowers[kTurnFrames + LimiterPass::kRunSlack];
+  alignas(32) double limiterGains[kTurnFrames + LimiterPass::kRunSlack];
   CompressorSide<Compressor::Pass<kCompressorAutomatic, kChannels>, Clip, kChannels> c{
       Compressor::Pass<kCompressorAutomatic, kChannels>(compressor), audio, clip, compressorPowers, compressorTerms,
       compressorGains};
