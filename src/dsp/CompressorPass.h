@@ -332,16 +332,37 @@ class Compressor::Pass {
     while (j < end) {
       if (gain > target) {
         s_.held = 0;
+        // Two steps at a time, the second taken only if the first left the
+        // gain above the target; the slot it wrote otherwise is written
+        // again by the step that takes it.
         do {
-          gain = attackTerm_ + attack_ * gain;
-          gains[j++] = gain;
+          const float first = attackTerm_ + attack_ * gain;
+          const float second = attackTerm_ + attack_ * first;
+          gains[j] = first;
+          gains[j + 1] = second;
+          if (HD_UNLIKELY(!(first > target) || j + 1 >= end)) {
+            gain = first;
+            ++j;
+            break;
+          }
+          gain = second;
+          j += 2;
         } while (j < end && gain > target);
       } else if (s_.held >= holdSamples_) {
         if (kAutomatic) s_.overCount = 0;
         const float release = s_.release;
         do {
-          gain = releaseTerm_ + release * gain;
-          gains[j++] = gain;
+          const float first = releaseTerm_ + release * gain;
+          const float second = releaseTerm_ + release * first;
+          gains[j] = first;
+          gains[j + 1] = second;
+          if (HD_UNLIKELY(first > target || j + 1 >= end)) {
+            gain = first;
+            ++j;
+            break;
+          }
+          gain = second;
+          j += 2;
         } while (j < end && !(gain > target));
       } else {
         if (kAutomatic && HD_UNLIKELY(s_.overCount > 0)) {
