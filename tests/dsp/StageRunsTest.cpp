@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dsp/BlockOps.h"
+#include "dsp/DspMath.h"
 #include "dsp/CompressorPass.h"
 #include "dsp/LimiterPass.h"
 
@@ -159,50 +160,63 @@ void compare(const Case& c, Make make, Same same, int rounds) {
   }
 }
 
+// Each case with the three-operand loops, where the processor has them, and
+// with the plain ones, whose runs go four samples at a time.
+struct Loops {
+  explicit Loops(bool vex) { dsp::vexAllowed() = vex; }
+  ~Loops() { dsp::vexAllowed() = true; }
+};
+
 TEST(StageRuns, TheLimiterInRunsGivesTheBitsAndStatesOfItsSteps) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(describe(c));
-    std::vector<std::unique_ptr<dsp::Limiter>> made;
-    compare<dsp::Limiter, double>(
-        c,
-        [&]() -> dsp::Limiter& {
-          made.push_back(std::make_unique<dsp::Limiter>(c.channels, c.rate, 20.0f));
-          made.back()->setThreshold(-4.0f);
-          made.back()->setAutoRelease(c.automatic);
-          return *made.back();
-        },
-        [](dsp::Limiter& x, dsp::Limiter& y, int round) {
-          ASSERT_EQ(bits(x.gain()), bits(y.gain())) << "round " << round;
-          ASSERT_EQ(bits(x.targetGain()), bits(y.targetGain())) << "round " << round;
-          ASSERT_EQ(bits(x.releaseCoefficient()), bits(y.releaseCoefficient())) << "round " << round;
-          ASSERT_EQ(x.takeActiveFlag(), y.takeActiveFlag()) << "round " << round;
-        },
-        1000);
+  for (const bool vex : {true, false}) {
+    for (const Case& c : kCases) {
+      const Loops loops(vex);
+      SCOPED_TRACE(describe(c) + (vex ? "" : ", plain loops"));
+      std::vector<std::unique_ptr<dsp::Limiter>> made;
+      compare<dsp::Limiter, double>(
+          c,
+          [&]() -> dsp::Limiter& {
+            made.push_back(std::make_unique<dsp::Limiter>(c.channels, c.rate, 20.0f));
+            made.back()->setThreshold(-4.0f);
+            made.back()->setAutoRelease(c.automatic);
+            return *made.back();
+          },
+          [](dsp::Limiter& x, dsp::Limiter& y, int round) {
+            ASSERT_EQ(bits(x.gain()), bits(y.gain())) << "round " << round;
+            ASSERT_EQ(bits(x.targetGain()), bits(y.targetGain())) << "round " << round;
+            ASSERT_EQ(bits(x.releaseCoefficient()), bits(y.releaseCoefficient())) << "round " << round;
+            ASSERT_EQ(x.takeActiveFlag(), y.takeActiveFlag()) << "round " << round;
+          },
+          1000);
+    }
   }
 }
 
 TEST(StageRuns, TheCompressorInRunsGivesTheBitsAndStatesOfItsSteps) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(describe(c));
-    std::vector<std::unique_ptr<dsp::Compressor>> made;
-    compare<dsp::Compressor, float>(
-        c,
-        [&]() -> dsp::Compressor& {
-          made.push_back(std::make_unique<dsp::Compressor>(c.channels, c.rate, 3.0f, 80.0f, 30, 0.8f));
-          made.back()->setThreshold(-30.0f);
-          made.back()->setRatio(6.0f);
-          made.back()->setMakeUp(14.0f);
-          made.back()->setAutoRelease(c.automatic);
-          return *made.back();
-        },
-        [](dsp::Compressor& x, dsp::Compressor& y, int round) {
-          ASSERT_EQ(bits(x.gain()), bits(y.gain())) << "round " << round;
-          ASSERT_EQ(bits(x.targetGain()), bits(y.targetGain())) << "round " << round;
-          ASSERT_EQ(bits(x.level()), bits(y.level())) << "round " << round;
-          ASSERT_EQ(bits(x.gainChange()), bits(y.gainChange())) << "round " << round;
-          ASSERT_EQ(bits(x.releaseCoefficient()), bits(y.releaseCoefficient())) << "round " << round;
-        },
-        1000);
+  for (const bool vex : {true, false}) {
+    for (const Case& c : kCases) {
+      const Loops loops(vex);
+      SCOPED_TRACE(describe(c) + (vex ? "" : ", plain loops"));
+      std::vector<std::unique_ptr<dsp::Compressor>> made;
+      compare<dsp::Compressor, float>(
+          c,
+          [&]() -> dsp::Compressor& {
+            made.push_back(std::make_unique<dsp::Compressor>(c.channels, c.rate, 3.0f, 80.0f, 30, 0.8f));
+            made.back()->setThreshold(-30.0f);
+            made.back()->setRatio(6.0f);
+            made.back()->setMakeUp(14.0f);
+            made.back()->setAutoRelease(c.automatic);
+            return *made.back();
+          },
+          [](dsp::Compressor& x, dsp::Compressor& y, int round) {
+            ASSERT_EQ(bits(x.gain()), bits(y.gain())) << "round " << round;
+            ASSERT_EQ(bits(x.targetGain()), bits(y.targetGain())) << "round " << round;
+            ASSERT_EQ(bits(x.level()), bits(y.level())) << "round " << round;
+            ASSERT_EQ(bits(x.gainChange()), bits(y.gainChange())) << "round " << round;
+            ASSERT_EQ(bits(x.releaseCoefficient()), bits(y.releaseCoefficient())) << "round " << round;
+          },
+          1000);
+    }
   }
 }
 
