@@ -102,12 +102,15 @@ float Compressor::automaticRelease(std::int32_t overCount) {
 template <bool kAutomatic, int kChannels>
 void Compressor::run(const float* const* in, float* const* out, std::int32_t frames) {
   Pass<kAutomatic, kChannels> pass(*this);
-  float powers[kPassFrames];
-  float gains[kPassFrames];
+  // Aligned so that the vector loops' groups straddle no more cache lines
+  // than they must; a 32-bit stack by itself keeps only 4 bytes.
+  alignas(32) float powers[kPassFrames];
+  alignas(32) float terms[kPassFrames];
+  alignas(32) float gains[kPassFrames + Pass<kAutomatic, kChannels>::kRunSlack];
   for (std::int32_t start = 0; start < frames; start += kPassFrames) {
     const std::int32_t n = std::min(kPassFrames, frames - start);
-    pass.prepare(in, start, n, powers);
-    for (std::int32_t i = 0; i < n; ++i) pass.step(powers[i], gains, i);
+    pass.prepare(in, start, n, powers, terms);
+    pass.steps(powers, terms, gains, n);
     pass.finish(in, out, start, n, gains);
   }
   pass.store();

@@ -45,6 +45,38 @@ class Compressor::Pass {
     peakPowers(in, channels_, start, n, powers);
   }
 
+  // prepare, and in the same sweep each power's term of the detector's
+  // smoothing, smoothingStep() * p, into terms, for steps.
+  HD_ALWAYS_INLINE void prepare(const float* const* in, std::int32_t start, std::int32_t n, float* powers,
+                                float* terms) const {
+    const float weight = detector_.smoothingStep();
+    std::int32_t i = 0;
+#if defined(HD_WIDE_LANES)
+    if (n >= 8 && wideLanes()) i = powersEight(in, start, n, powers, terms, weight);
+#endif
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 w = _mm_set1_ps(weight);
+    for (; i + 4 <= n; i += 4) {
+      __m128 peak = _mm_set1_ps(kLevelFloor);
+      for (std::int32_t ch = 0; ch < channels_; ++ch)
+        peak = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(in[ch] + start + i), magnitude), peak);
+      const __m128 p = _mm_mul_ps(peak, peak);
+      _mm_storeu_ps(powers + i, p);
+      _mm_storeu_ps(terms + i, _mm_mul_ps(w, p));
+    }
+#endif
+    for (; i < n; ++i) {
+      float peak = kLevelFloor;
+      for (std::int32_t ch = 0; ch < channels_; ++ch) {
+        const float a = std::fabs(in[ch][start + i]);
+        peak = a > peak ? a : peak;
+      }
+      powers[i] = peak * peak;
+      terms[i] = weight * powers[i];
+    }
+  }
+
   // The gain of one sample, from its peak power p, into gains[i].
   HD_ALWAYS_INLINE void step(float p, float* gains, std::int32_t i) {
     if (HD_UNLIKELY(detector_.step(s_.detector, p, s_.level))) {
@@ -89,6 +121,32 @@ class Compressor::Pass {
     }
     // The make-up gain goes on in finish, four samples at a time.
     gains[i] = s_.gain;
+  }
+
+  // What steps may write of the gains past the n samples it was given: the
+  // array has this many slots more.
+  static constexpr std::int32_t kRunSlack = 8;
+
+  // step for samples 0 ... n - 1. Between two levels the target and the
+  // coefficients stay as they are, so the samples up to the one that brings
+  // the next level go as a run: the detector's smoothing and hold in one
+  // loop, and the gain in stretches of attack, hold and release, each a loop
+  // of its own without the others' tests. The sample with the level goes
+  // through step.
+  HD_ALWAYS_INLINE void steps(const float* powers, const float* terms, float* gains, std::int32_t n) {
+    std::int32_t i = 0;
+    while (i < n) {
+      const std::int32_t end = std::min(n, i + detector_.quiet(s_.detector));
+      if (end > i) {
+        measureRun(powers, terms, i, end);
+        gainRun(gains, i, end);
+        i = end;
+      }
+      if (i < n) {
+        step(powers[i], gains, i);
+        ++i;
+      }
+    }
   }
 
   HD_ALWAYS_INLINE void finish(const float* const* in, float* const* out, std::int32_t start, std::int32_t n,
@@ -198,6 +256,148 @@ class Compressor::Pass {
     }
     shape = s;
     return k;
+  }
+#endif
+
+  // The detector over samples i ... end - 1, none of which brings a level:
+  // each smoothed as step smooths it (terms are its smoothingStep() * p), the
+  // largest into the hold.
+  HD_ALWAYS_INLINE void measureRun(const float* powers, const float* terms, std::int32_t i, std::int32_t end) {
+    const float keep = detector_.smoothing();
+    float smoothed = s_.detector.smoothed;
+#pragma GCC unroll 4
+    for (std::int32_t j = i; j < end; ++j) smoothed = terms[j] + keep * smoothed;
+    s_.detector.smoothed = smoothed;
+    LevelDetector::hold(s_.detector, largest(powers, i, end, s_.detector.hold));
+    LevelDetector::skip(s_.detector, end - i);
+  }
+
+  // The largest of peak and p[i] ... p[end - 1]. The powers are never NaN, so
+  // groups may overlap: the last one ends at end.
+  HD_ALWAYS_INLINE static float largest(const float* p, std::int32_t i, std::int32_t end, float peak) {
+#if defined(HD_WIDE_LANES)
+    if (end - i >= 8 && wideLanes()) return largestEight(p, i, end, peak);
+#endif
+#if defined(__SSE2__)
+    if (end - i >= 4) {
+      __m128 m = _mm_set1_ps(peak);
+      for (; i + 4 < end; i += 4) m = _mm_max_ps(_mm_loadu_ps(p + i), m);
+      m = _mm_max_ps(_mm_loadu_ps(p + end - 4), m);
+      m = _mm_max_ps(_mm_movehl_ps(m, m), m);
+      m = _mm_max_ss(_mm_shuffle_ps(m, m, 1), m);
+      return _mm_cvtss_f32(m);
+    }
+#endif
+    for (; i < end; ++i) peak = p[i] > peak ? p[i] : peak;
+    return peak;
+  }
+
+#if defined(HD_WIDE_LANES)
+  HD_WIDE static float largestEight(const float* p, std::int32_t i, std::int32_t end, float peak) {
+    __m256 m = _mm256_set1_ps(peak);
+    for (; i + 8 < end; i += 8) m = _mm256_max_ps(_mm256_loadu_ps(p + i), m);
+    m = _mm256_max_ps(_mm256_loadu_ps(p + end - 8), m);
+    __m128 h = _mm_max_ps(_mm256_extractf128_ps(m, 1), _mm256_castps256_ps128(m));
+    h = _mm_max_ps(_mm_movehl_ps(h, h), h);
+    h = _mm_max_ss(_mm_shuffle_ps(h, h, 1), h);
+    return _mm_cvtss_f32(h);
+  }
+
+  // prepare's sweep eight frames at a time; answers the frames it did.
+  HD_WIDE std::int32_t powersEight(const float* const* in, std::int32_t start, std::int32_t n, float* powers,
+                                   float* terms, float weight) const {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 w = _mm256_set1_ps(weight);
+    std::int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      __m256 peak = _mm256_set1_ps(kLevelFloor);
+      for (std::int32_t ch = 0; ch < channels_; ++ch)
+        peak = _mm256_max_ps(_mm256_and_ps(_mm256_loadu_ps(in[ch] + start + i), magnitude), peak);
+      const __m256 p = _mm256_mul_ps(peak, peak);
+      _mm256_storeu_ps(powers + i, p);
+      _mm256_storeu_ps(terms + i, _mm256_mul_ps(w, p));
+    }
+    return i;
+  }
+#endif
+
+  // The gain over samples i ... end - 1, with the target of the last level:
+  // what step does for them, a stretch of one branch at a time. Only the
+  // first hold or release of a run can find levels over the threshold
+  // counted, since only a level counts them.
+  HD_ALWAYS_INLINE void gainRun(float* gains, std::int32_t i, std::int32_t end) {
+    const float target = s_.target;
+    float gain = s_.gain;
+    std::int32_t j = i;
+    while (j < end) {
+      if (gain > target) {
+        s_.held = 0;
+        // Two steps at a time, the second taken only if the first left the
+        // gain above the target; the slot it wrote otherwise is written
+        // again by the step that takes it.
+        do {
+          const float first = attackTerm_ + attack_ * gain;
+          const float second = attackTerm_ + attack_ * first;
+          gains[j] = first;
+          gains[j + 1] = second;
+          if (HD_UNLIKELY(!(first > target) || j + 1 >= end)) {
+            gain = first;
+            ++j;
+            break;
+          }
+          gain = second;
+          j += 2;
+        } while (j < end && gain > target);
+      } else if (s_.held >= holdSamples_) {
+        if (kAutomatic) s_.overCount = 0;
+        const float release = s_.release;
+        do {
+          const float first = releaseTerm_ + release * gain;
+          const float second = releaseTerm_ + release * first;
+          gains[j] = first;
+          gains[j + 1] = second;
+          if (HD_UNLIKELY(first > target || j + 1 >= end)) {
+            gain = first;
+            ++j;
+            break;
+          }
+          gain = second;
+          j += 2;
+        } while (j < end && !(gain > target));
+      } else {
+        if (kAutomatic && HD_UNLIKELY(s_.overCount > 0)) {
+          s_.release = c_.automaticRelease(s_.overCount);
+          releaseStep_ = 1.0f - s_.release;
+          releaseTerm_ = releaseStep_ * s_.target;
+          s_.overCount = 0;
+        }
+        const std::int32_t k = std::min(end - j, holdSamples_ - s_.held);
+        s_.held += k;
+        fill(gains + j, k, gain);
+        j += k;
+      }
+    }
+    s_.gain = gain;
+  }
+
+  // gains[0] ... gains[k - 1] = gain, in whole groups: up to kRunSlack - 1
+  // slots past them are written too, which the steps after them write again.
+  HD_ALWAYS_INLINE static void fill(float* gains, std::int32_t k, float gain) {
+#if defined(HD_WIDE_LANES)
+    if (wideLanes()) return fillEight(gains, k, gain);
+#endif
+#if defined(__SSE2__)
+    const __m128 g = _mm_set1_ps(gain);
+    for (std::int32_t m = 0; m < k; m += 4) _mm_storeu_ps(gains + m, g);
+#else
+    for (std::int32_t m = 0; m < k; ++m) gains[m] = gain;
+#endif
+  }
+
+#if defined(HD_WIDE_LANES)
+  HD_WIDE static void fillEight(float* gains, std::int32_t k, float gain) {
+    const __m256 g = _mm256_set1_ps(gain);
+    for (std::int32_t m = 0; m < k; m += 8) _mm256_storeu_ps(gains + m, g);
   }
 #endif
 

@@ -100,12 +100,16 @@ float Limiter::automaticRelease(std::int32_t autoCount) {
 template <bool kAutomatic, int kChannels>
 void Limiter::run(const float* const* in, float* const* out, std::int32_t frames) {
   Pass<kAutomatic, kChannels> pass(*this);
-  float powers[kPassFrames];
-  double gains[kPassFrames];
+  constexpr std::int32_t kSlack = Pass<kAutomatic, kChannels>::kRunSlack;
+  // Aligned so that the vector loops' groups straddle no more cache lines
+  // than they must; a 32-bit stack by itself keeps only 4 bytes.
+  alignas(32) float powers[kPassFrames + kSlack];
+  alignas(32) double gains[kPassFrames + kSlack];
   for (std::int32_t start = 0; start < frames; start += kPassFrames) {
     const std::int32_t n = std::min(kPassFrames, frames - start);
     pass.prepare(in, start, n, powers);
-    for (std::int32_t i = 0; i < n; ++i) pass.step(powers[i], gains, i);
+    std::fill(powers + n, powers + n + kSlack, 0.0f);
+    pass.steps(powers, gains, n);
     pass.finish(in, out, start, n, gains);
   }
   pass.store();

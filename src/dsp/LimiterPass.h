@@ -101,6 +101,44 @@ class Limiter::Pass {
     gains[i] = s_.gain;
   }
 
+  // What steps may read of the powers and write of the gains past the n
+  // samples it was given: the arrays have this many slots more, and the
+  // powers' hold values that were written (any: steps never takes them).
+  static constexpr std::int32_t kRunSlack = 8;
+
+  // step for samples 0 ... n - 1. While the gain is at its target, nothing
+  // but a new peak or the window's end changes anything but the counts, so
+  // the samples up to the next of them go at once: the gain for each as the
+  // next event is looked for, the counter and the automatic release's count
+  // grown by the run's length. The
+  // sample that brings the event, and every sample while the gain moves, goes
+  // through step.
+  HD_ALWAYS_INLINE void steps(const float* powers, double* gains, std::int32_t n) {
+    std::int32_t i = 0;
+    while (i < n) {
+      if (moving_) {
+        step(powers[i], gains, i);
+        ++i;
+        continue;
+      }
+      // The window ends on the sample that finds the counter at its length,
+      // if the hold allows; the hold's count does not change while the gain
+      // stays where it is.
+      std::int32_t end = n;
+      if (length_ <= kFloatCountLimit && (s_.held >= holdSamples_ || s_.held == 0))
+        end = std::min(end, i + std::max(length_ - s_.counter, 0));
+      const std::int32_t j = runTo(powers, gains, i, end, s_.peakHold, s_.gain);
+      const std::int32_t run = j - i;
+      s_.counter = std::min(s_.counter + run, kFloatCountLimit);
+      if constexpr (kAutomatic) s_.autoCount += below_ * run;
+      i = j;
+      if (i < n) {
+        step(powers[i], gains, i);
+        ++i;
+      }
+    }
+  }
+
   HD_ALWAYS_INLINE void finish(const float* const* in, float* const* out, std::int32_t start, std::int32_t n,
                                const double* gains) {
     w_ = l_.delay_.room(w_, n);
@@ -168,6 +206,46 @@ class Limiter::Pass {
         _mm256_storeu_ps(y[ch] + k, limit(_mm256_loadu_ps(delayed[ch] + k), k));
     }
     return k;
+  }
+#endif
+
+  // The first of p[i] ... p[end - 1] above peak, or end, with gains[i] up to
+  // it set to gain. It goes in whole groups from i on: it reads the powers and
+  // writes the gains of up to kRunSlack slots past what it answers, which the
+  // steps after it write again.
+  HD_ALWAYS_INLINE static std::int32_t runTo(const float* p, double* gains, std::int32_t i, std::int32_t end,
+                                             float peak, double gain) {
+#if defined(HD_WIDE_LANES)
+    if (wideLanes()) return runToEight(p, gains, i, end, peak, gain);
+#endif
+#if defined(__SSE2__)
+    const __m128 h = _mm_set1_ps(peak);
+    const __m128d g = _mm_set1_pd(gain);
+    for (; i < end; i += 4) {
+      _mm_storeu_pd(gains + i, g);
+      _mm_storeu_pd(gains + i + 2, g);
+      const int above = _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(p + i), h));
+      if (above != 0) return std::min(i + __builtin_ctz(static_cast<unsigned>(above)), end);
+    }
+    return end;
+#else
+    for (; i < end && !(p[i] > peak); ++i) gains[i] = gain;
+    return i;
+#endif
+  }
+
+#if defined(HD_WIDE_LANES)
+  HD_WIDE static std::int32_t runToEight(const float* p, double* gains, std::int32_t i, std::int32_t end, float peak,
+                                         double gain) {
+    const __m256 h = _mm256_set1_ps(peak);
+    const __m256d g = _mm256_set1_pd(gain);
+    for (; i < end; i += 8) {
+      _mm256_storeu_pd(gains + i, g);
+      _mm256_storeu_pd(gains + i + 4, g);
+      const int above = _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(p + i), h, _CMP_GT_OQ));
+      if (above != 0) return std::min(i + __builtin_ctz(static_cast<unsigned>(above)), end);
+    }
+    return end;
   }
 #endif
 

@@ -62,6 +62,33 @@ HD_ALWAYS_INLINE void runStaggered(First& first, Second& second, std::int32_t fr
   second.pass.store();
 }
 
+// The frames of one turn of runInTurn. Every turn's end cuts a run of each
+// stage short, and the scratch of a whole internal block of the chain still
+// fits the first-level cache: of 64, 128, 256 and 512, 512 takes the fewest
+// instructions.
+constexpr std::int32_t kTurnFrames = 512;
+
+// The two stages of a pair over one block, a turn at a time: the first's
+// steps for the turn's frames, its finish handed over to the second (as in
+// runStaggered), then the second's steps and finish for the same frames. A
+// side's steps(n) are the steps of the frames it last prepared or was handed.
+// Where the steps go in runs between their stages' events, with little
+// per-sample work, there is little left for the processor to overlap, and the
+// stages take their turns one after the other.
+template <class First, class Second>
+HD_ALWAYS_INLINE void runInTurn(First& first, Second& second, std::int32_t frames) {
+  for (std::int32_t start = 0; start < frames; start += kTurnFrames) {
+    const std::int32_t n = std::min(kTurnFrames, frames - start);
+    first.prepare(start, n);
+    first.steps(n);
+    first.handOver(second, start, n);
+    second.steps(n);
+    second.finish(start, n);
+  }
+  first.pass.store();
+  second.pass.store();
+}
+
 // The compressor's outputs go through the clipper's curve on their way out of
 // its delay line, when there is a clipper: Clip is SoftClipper::Curve then,
 // and NoClip, which leaves them as they are, otherwise.
@@ -81,9 +108,10 @@ struct CompressorSide {
   float* const* audio;
   Clip clip;
   float* powers;
+  float* terms;
   float* gains;
-  HD_ALWAYS_INLINE void prepare(std::int32_t start, std::int32_t n) { pass.prepare(audio, start, n, powers); }
-  HD_ALWAYS_INLINE void step(std::int32_t i) { pass.step(powers[i], gains, i); }
+  HD_ALWAYS_INLINE void prepare(std::int32_t start, std::int32_t n) { pass.prepare(audio, start, n, powers, terms); }
+  HD_ALWAYS_INLINE void steps(std::int32_t n) { pass.steps(powers, terms, gains, n); }
   // The limiter's prepare is the peak powers of the compressor's output,
   // which goes straight into the limiter's delay line.
   template <class Limiter>
@@ -102,7 +130,10 @@ struct LimiterSide {
   double* gains;
   // Its prepare comes with the compressor's finish (handOver), which leaves
   // the part in its delay line.
-  HD_ALWAYS_INLINE void step(std::int32_t i) { pass.step(powers[i], gains, i); }
+  HD_ALWAYS_INLINE void steps(std::int32_t n) {
+    std::fill(powers + n, powers + n + Pass::kRunSlack, 0.0f);
+    pass.steps(powers, gains, n);
+  }
   HD_ALWAYS_INLINE void finish(std::int32_t start, std::int32_t n) { pass.finishTaken(audio, start, n, gains); }
 };
 
@@ -271,15 +302,21 @@ HD_ALWAYS_INLINE void runGateLevelStaggered(G& g, A& a, std::int32_t frames) {
 template <bool kCompressorAutomatic, bool kLimiterAutomatic, int kChannels, class Clip>
 HD_ALWAYS_INLINE void runCompressClipLimitWith(Compressor& compressor, SoftClipper* clipper, Limiter& limiter,
                                                float* const* audio, std::int32_t frames, Clip clip) {
-  float compressorPowers[kPartFrames];
-  float compressorGains[kPartFrames];
-  float limiterPowers[kPartFrames];
-  double limiterGains[kPartFrames];
+  // Aligned to the widest vector, so that no group of the vector loops
+  // straddles two cache lines more often than it must (a 32-bit stack keeps
+  // only 4 bytes of alignment by itself, which splits half the doubles).
+  alignas(32) float compressorPowers[kTurnFrames];
+  alignas(32) float compressorTerms[kTurnFrames];
+  alignas(32) float compressorGains[kTurnFrames + Compressor::Pass<kCompressorAutomatic, kChannels>::kRunSlack];
+  using LimiterPass = Limiter::Pass<kLimiterAutomatic, kChannels>;
+  alignas(32) float limiterPowers[kTurnFrames + LimiterPass::kRunSlack];
+  alignas(32) double limiterGains[kTurnFrames + LimiterPass::kRunSlack];
   CompressorSide<Compressor::Pass<kCompressorAutomatic, kChannels>, Clip, kChannels> c{
-      Compressor::Pass<kCompressorAutomatic, kChannels>(compressor), audio, clip, compressorPowers, compressorGains};
+      Compressor::Pass<kCompressorAutomatic, kChannels>(compressor), audio, clip, compressorPowers, compressorTerms,
+      compressorGains};
   LimiterSide<Limiter::Pass<kLimiterAutomatic, kChannels>> l{Limiter::Pass<kLimiterAutomatic, kChannels>(limiter),
                                                              audio, limiterPowers, limiterGains};
-  runStaggered(c, l, frames);
+  runInTurn(c, l, frames);
   // The clipper's meter takes the block's peak at once: the largest
   // magnitude of the block is the largest of its parts'.
   if constexpr (!std::is_same_v<Clip, NoClip>) c.clip.notePeak(*clipper);

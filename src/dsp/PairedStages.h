@@ -37,11 +37,11 @@ bool gateLevel(Gate& gate, AutoLevel& level, const float* const* audio, float* c
 
 // The compressor, the soft clipper (when clipper is not null) and the limiter
 // over one block of audio, in place, with the same result to the bit as the
-// three one after the other. Each stage's gain waits on its own previous
-// value sample by sample, so the compressor's steps for one part of the block
-// run in the same loop as the limiter's for the part before, and the processor
-// overlaps the two. Answers false, having done nothing, for a channel count
-// it has no loop for; the caller then runs the stages one after the other.
+// three one after the other. The compressor's finish, through the clipper,
+// writes straight into the limiter's line and forms the limiter's peak powers
+// in the same sweep, so the limiter needs no sweep of its own over the clipped
+// audio. Answers false, having done nothing, for a channel count it has no
+// loop for; the caller then runs the stages one after the other.
 bool compressClipLimit(Compressor& compressor, SoftClipper* clipper, Limiter& limiter, float* const* audio,
                        std::int32_t channels, std::int32_t frames);
 
