@@ -21,47 +21,6 @@ namespace {
 // set-up; 64 is the quickest of 32, 64 and 128.
 constexpr std::int32_t kPartFrames = 64;
 
-// The two stages of a pair over one block: the first alone on the first part,
-// then the first on each part and the second on the one before, in one loop
-// where both have steps left, and the second alone on the last part. A side
-// is its stage's pass with its pointers and scratch: prepare(start, n) takes
-// what the steps of a part need, step(i) is sample i of the part, and
-// finish(start, n) writes the part's output. The first side ends a part with
-// handOver(second, start, n) instead: its finish and the second side's
-// prepare of the same part in one sweep, so that the second takes the first's
-// output on from registers and has no prepare of its own. Only the last part
-// may be shorter.
-template <class First, class Second>
-HD_ALWAYS_INLINE void runStaggered(First& first, Second& second, std::int32_t frames) {
-  std::int32_t n = std::min(kPartFrames, frames);
-  first.prepare(0, n);
-  for (std::int32_t i = 0; i < n; ++i) first.step(i);
-  first.handOver(second, 0, n);
-
-  std::int32_t previous = 0;
-  std::int32_t previousFrames = n;
-  for (std::int32_t start = kPartFrames; start < frames; start += kPartFrames) {
-    n = std::min(kPartFrames, frames - start);
-    first.prepare(start, n);
-    std::int32_t i = 0;
-    for (; i < n; ++i) {
-      first.step(i);
-      second.step(i);
-    }
-    for (; i < previousFrames; ++i) second.step(i);
-    second.finish(previous, previousFrames);
-    first.handOver(second, start, n);
-    previous = start;
-    previousFrames = n;
-  }
-
-  for (std::int32_t i = 0; i < previousFrames; ++i) second.step(i);
-  second.finish(previous, previousFrames);
-
-  first.pass.store();
-  second.pass.store();
-}
-
 // The frames of one turn of runInTurn. Every turn's end cuts a run of each
 // stage short, and the scratch of a whole internal block of the chain still
 // fits the first-level cache: of 64, 128, 256 and 512, 512 takes the fewest
@@ -69,9 +28,13 @@ HD_ALWAYS_INLINE void runStaggered(First& first, Second& second, std::int32_t fr
 constexpr std::int32_t kTurnFrames = 512;
 
 // The two stages of a pair over one block, a turn at a time: the first's
-// steps for the turn's frames, its finish handed over to the second (as in
-// runStaggered), then the second's steps and finish for the same frames. A
-// side's steps(n) are the steps of the frames it last prepared or was handed.
+// steps for the turn's frames, then its finish handed over to the second
+// (handOver(second, start, n): the first's finish and the second's prepare of
+// the same frames in one sweep, so that the second takes the first's output
+// on from registers and has no prepare of its own), then the second's steps
+// and finish for the same frames. A side is its stage's pass with its
+// pointers and scratch; its steps(n) are the steps of the frames it last
+// prepared or was handed.
 // Where the steps go in runs between their stages' events, with little
 // per-sample work, there is little left for the processor to overlap, and the
 // stages take their turns one after the other.
@@ -271,8 +234,12 @@ HD_ALWAYS_INLINE void gateLevelSteps(G& g, A& a, std::int32_t n, std::int32_t m)
   if (i < m) a.steps(i, m);
 }
 
-// The gate and the auto level over one block, staggered by a part as in
-// runStaggered, with each part's steps taken in runs (gateLevelSteps).
+// The gate and the auto level over one block, the auto level a part behind
+// the gate: the gate alone on the first part, then the gate on each part and
+// the auto level on the one before, their steps in one loop of runs
+// (gateLevelSteps), and the auto level alone on the last part. The gate ends
+// each part with handOver, its finish and the auto level's prepare of the
+// same part in one sweep. Only the last part may be shorter.
 template <class G, class A>
 HD_ALWAYS_INLINE void runGateLevelStaggered(G& g, A& a, std::int32_t frames) {
   std::int32_t n = std::min(kPartFrames, frames);

@@ -6,12 +6,13 @@
 
 namespace dsp {
 
-// Whether the chain runs the gate with the auto level, and the compressor with
-// the limiter, in one loop on this processor. With the eight vector registers
-// of 32-bit x86 the states of two stages no longer fit, and what their spills
-// cost there outweighs the overlap; with the three-operand encoding and the
-// 256-bit passes the gate and the auto level pay again, the compressor and
-// the limiter, with the larger state, still do not.
+// Whether the chain runs the gate with the auto level in one loop, and the
+// compressor with the limiter through their shared sweep, on this processor.
+// With the eight vector registers of 32-bit x86 the states of two stages no
+// longer fit, and what their spills cost there outweighs the overlap; with the
+// three-operand encoding and the 256-bit passes the gate and the auto level
+// pay again. The compressor and the limiter paired there measure the same as
+// one after the other, so they stay apart.
 #if defined(__i386__)
 inline bool gateLevelPays() { return wideLanes(); }
 constexpr bool kCompressClipLimitPays = false;
@@ -29,8 +30,9 @@ class SoftClipper;
 // The gate and the auto level over one block, with the same result to the bit
 // as the two one after the other: the gate keyed by key from audio into out,
 // then the auto level on out, in place. out may be the key's or the audio's
-// blocks. As compressClipLimit, the auto level works one part behind the gate
-// in the same loop. Answers false, having done nothing, for a channel count it
+// blocks. The auto level works one part behind the gate, the steps of both in
+// one loop, so that the processor overlaps the two stages' chains of
+// dependent steps. Answers false, having done nothing, for a channel count it
 // has no loop for.
 bool gateLevel(Gate& gate, AutoLevel& level, const float* const* audio, float* const* out, const float* const* key,
                std::int32_t frames);
