@@ -47,6 +47,41 @@ inline void peakPowers(const float* const* x, int channels, int offset, int fram
   }
 }
 
+// peakPowers, and in the same sweep each power times step into terms: the
+// product a level detector's smoothing forms with each new power.
+inline void peakPowersAndTerms(const float* const* x, int channels, int offset, int frames, float step, float* p,
+                               float* terms) {
+  int i = 0;
+#if defined(HD_WIDE_LANES)
+  if (frames >= 8 && wideLanes()) i = wide::peakPowersAndTerms(x, channels, offset, frames, step, p, terms);
+#endif
+#if defined(__SSE2__)
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 floor = _mm_set1_ps(kLevelFloor);
+  const __m128 step4 = _mm_set1_ps(step);
+  for (; i + 4 <= frames; i += 4) {
+    __m128 peak = floor;
+#pragma GCC unroll 2
+    for (int ch = 0; ch < channels; ++ch)
+      peak = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(x[ch] + offset + i), magnitude), peak);
+    const __m128 power = _mm_mul_ps(peak, peak);
+    _mm_storeu_ps(p + i, power);
+    _mm_storeu_ps(terms + i, _mm_mul_ps(step4, power));
+  }
+#endif
+  for (; i < frames; ++i) {
+    float peak = kLevelFloor;
+#pragma GCC unroll 2
+    for (int ch = 0; ch < channels; ++ch) {
+      const float a = std::fabs((x[ch] + offset)[i]);
+      peak = a > peak ? a : peak;
+    }
+    const float power = peak * peak;
+    p[i] = power;
+    terms[i] = step * power;
+  }
+}
+
 // Copies frames samples from x to y, each sample that is not a number,
 // infinite, or larger in magnitude than bound as 0 and every other one with
 // its bits. "|x| <= bound" is false for a sample that is not a number. y may

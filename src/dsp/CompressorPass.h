@@ -49,32 +49,7 @@ class Compressor::Pass {
   // smoothing, smoothingStep() * p, into terms, for steps.
   HD_ALWAYS_INLINE void prepare(const float* const* in, std::int32_t start, std::int32_t n, float* powers,
                                 float* terms) const {
-    const float weight = detector_.smoothingStep();
-    std::int32_t i = 0;
-#if defined(HD_WIDE_LANES)
-    if (n >= 8 && wideLanes()) i = powersEight(in, start, n, powers, terms, weight);
-#endif
-#if defined(__SSE2__)
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 w = _mm_set1_ps(weight);
-    for (; i + 4 <= n; i += 4) {
-      __m128 peak = _mm_set1_ps(kLevelFloor);
-      for (std::int32_t ch = 0; ch < channels_; ++ch)
-        peak = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(in[ch] + start + i), magnitude), peak);
-      const __m128 p = _mm_mul_ps(peak, peak);
-      _mm_storeu_ps(powers + i, p);
-      _mm_storeu_ps(terms + i, _mm_mul_ps(w, p));
-    }
-#endif
-    for (; i < n; ++i) {
-      float peak = kLevelFloor;
-      for (std::int32_t ch = 0; ch < channels_; ++ch) {
-        const float a = std::fabs(in[ch][start + i]);
-        peak = a > peak ? a : peak;
-      }
-      powers[i] = peak * peak;
-      terms[i] = weight * powers[i];
-    }
+    peakPowersAndTerms(in, channels_, start, n, detector_.smoothingStep(), powers, terms);
   }
 
   // The gain of one sample, from its peak power p, into gains[i].
@@ -303,22 +278,6 @@ class Compressor::Pass {
     return _mm_cvtss_f32(h);
   }
 
-  // prepare's sweep eight frames at a time; answers the frames it did.
-  HD_WIDE std::int32_t powersEight(const float* const* in, std::int32_t start, std::int32_t n, float* powers,
-                                   float* terms, float weight) const {
-    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-    const __m256 w = _mm256_set1_ps(weight);
-    std::int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      __m256 peak = _mm256_set1_ps(kLevelFloor);
-      for (std::int32_t ch = 0; ch < channels_; ++ch)
-        peak = _mm256_max_ps(_mm256_and_ps(_mm256_loadu_ps(in[ch] + start + i), magnitude), peak);
-      const __m256 p = _mm256_mul_ps(peak, peak);
-      _mm256_storeu_ps(powers + i, p);
-      _mm256_storeu_ps(terms + i, _mm256_mul_ps(w, p));
-    }
-    return i;
-  }
 #endif
 
   // The gain over samples i ... end - 1, with the target of the last level:

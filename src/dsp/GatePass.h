@@ -42,35 +42,7 @@ class Gate::Pass {
   // smoothing's term of each, smoothingStep * p, the product the detector's
   // step forms.
   HD_ALWAYS_INLINE void prepare(const float* const* key, int start, int n, float* powers, float* terms) const {
-    const float step = detector_.smoothingStep();
-    int i = 0;
-#if defined(HD_WIDE_LANES)
-    if (n >= 8 && wideLanes()) i = powersAndTermsEight(key, start, n, step, powers, terms);
-#endif
-#if defined(__SSE2__)
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 step4 = _mm_set1_ps(step);
-    for (; i + 4 <= n; i += 4) {
-      __m128 peak = _mm_set1_ps(kLevelFloor);
-#pragma GCC unroll 2
-      for (int ch = 0; ch < channels_; ++ch)
-        peak = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(key[ch] + start + i), magnitude), peak);
-      const __m128 p = _mm_mul_ps(peak, peak);
-      _mm_storeu_ps(powers + i, p);
-      _mm_storeu_ps(terms + i, _mm_mul_ps(step4, p));
-    }
-#endif
-    for (; i < n; ++i) {
-      float peak = kLevelFloor;
-#pragma GCC unroll 2
-      for (int ch = 0; ch < channels_; ++ch) {
-        const float a = std::fabs(key[ch][start + i]);
-        peak = a > peak ? a : peak;
-      }
-      const float p = peak * peak;
-      powers[i] = p;
-      terms[i] = step * p;
-    }
+    peakPowersAndTerms(key, channels_, start, n, detector_.smoothingStep(), powers, terms);
   }
 
   // The samples that may come before the one that brings the next level.
@@ -343,27 +315,6 @@ class Gate::Pass {
     }
     loudest4 = _mm_max_ps(_mm256_extractf128_ps(loudest, 1), _mm_max_ps(_mm256_castps256_ps128(loudest), loudest4));
     return k;
-  }
-#endif
-
-#if defined(HD_WIDE_LANES)
-  // prepare' sweep eight steps at a time; answers the steps it took, a
-  // multiple of eight.
-  HD_WIDE int powersAndTermsEight(const float* const* key, int start, int n, float step, float* powers,
-                                  float* terms) const {
-    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-    const __m256 step8 = _mm256_set1_ps(step);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-      __m256 peak = _mm256_set1_ps(kLevelFloor);
-#pragma GCC unroll 2
-      for (int ch = 0; ch < channels_; ++ch)
-        peak = _mm256_max_ps(_mm256_and_ps(_mm256_loadu_ps(key[ch] + start + i), magnitude), peak);
-      const __m256 p = _mm256_mul_ps(peak, peak);
-      _mm256_storeu_ps(powers + i, p);
-      _mm256_storeu_ps(terms + i, _mm256_mul_ps(step8, p));
-    }
-    return i;
   }
 #endif
 

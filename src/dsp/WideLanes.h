@@ -33,6 +33,25 @@ HD_WIDE inline int peakPowers(const float* const* x, int channels, int offset, i
   return i;
 }
 
+// peakPowersAndTerms' loop.
+HD_WIDE inline int peakPowersAndTerms(const float* const* x, int channels, int offset, int frames, float step,
+                                      float* p, float* terms) {
+  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+  const __m256 floor = _mm256_set1_ps(kLevelFloor);
+  const __m256 step8 = _mm256_set1_ps(step);
+  int i = 0;
+  for (; i + 8 <= frames; i += 8) {
+    __m256 peak = floor;
+#pragma GCC unroll 2
+    for (int ch = 0; ch < channels; ++ch)
+      peak = _mm256_max_ps(_mm256_and_ps(_mm256_loadu_ps(x[ch] + offset + i), magnitude), peak);
+    const __m256 power = _mm256_mul_ps(peak, peak);
+    _mm256_storeu_ps(p + i, power);
+    _mm256_storeu_ps(terms + i, _mm256_mul_ps(step8, power));
+  }
+  return i;
+}
+
 // copyDroppingWild's loop: "|x| <= bound" is the ordered comparison, false
 // for a sample that is not a number.
 HD_WIDE inline int copyDroppingWild(const float* x, float* y, int frames, float bound) {
