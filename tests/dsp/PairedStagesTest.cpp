@@ -18,6 +18,8 @@
 #include "dsp/PairedStages.h"
 #include "dsp/SoftClipper.h"
 
+#include "StageRig.h"
+
 namespace {
 
 constexpr float kRate = 44100.0f;
@@ -36,29 +38,6 @@ struct Stages {
   dsp::SoftClipper clipper;
   dsp::Limiter limiter;
 };
-
-std::uint32_t bits(float x) {
-  std::uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-
-std::uint64_t bits(double x) {
-  std::uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-
-// Bursts of a loud chord, silences and a swelling tone, different per channel,
-// so that attacks, holds, releases and the automatic releases all happen.
-float programme(int channel, long n) {
-  const double t = static_cast<double>(n) / kRate;
-  const double swell = 0.5 + 0.5 * std::sin(2.0 * 3.14159265 * 0.7 * t);
-  const bool burst = (n / 3000) % 3 != 2;
-  const double tone =
-      std::sin(2.0 * 3.14159265 * (180.0 + 37.0 * channel) * t) + 0.5 * std::sin(2.0 * 3.14159265 * 2300.0 * t);
-  return static_cast<float>((burst ? 0.9 : 0.02) * swell * tone);
-}
 
 // Inside a part, on its end, just past it, a part and a half, a whole block,
 // and one that is not a whole number of parts.

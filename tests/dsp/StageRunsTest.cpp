@@ -19,19 +19,9 @@
 #include "dsp/CompressorPass.h"
 #include "dsp/LimiterPass.h"
 
+#include "StageRig.h"
+
 namespace {
-
-std::uint32_t bits(float x) {
-  std::uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-
-std::uint64_t bits(double x) {
-  std::uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
 
 // Stretches at levels chosen from a few, some of them a hair apart, so that a
 // peak can come back to the gain's own target in the middle of a hold, and
@@ -70,16 +60,6 @@ class Steps {
   float level_ = 0.0f;
   long end_ = 0;
 };
-
-// Bursts of a loud chord, silences and a swelling tone.
-float bursts(int channel, long n) {
-  const double t = static_cast<double>(n) / 44100.0;
-  const double swell = 0.5 + 0.5 * std::sin(2.0 * 3.14159265 * 0.7 * t);
-  const bool burst = (n / 3000) % 3 != 2;
-  const double tone =
-      std::sin(2.0 * 3.14159265 * (180.0 + 37.0 * channel) * t) + 0.5 * std::sin(2.0 * 3.14159265 * 2300.0 * t);
-  return static_cast<float>((burst ? 0.9 : 0.02) * swell * tone);
-}
 
 const int kBlocks[] = {1, 63, 512, 700, 37, 8, 9, 300};
 
@@ -142,7 +122,7 @@ void compare(const Case& c, Make make, Same same, int rounds) {
     const int frames = kBlocks[round % 8];
     std::vector<std::vector<float>> one(c.channels, std::vector<float>(frames));
     for (int ch = 0; ch < c.channels; ++ch)
-      for (int i = 0; i < frames; ++i) one[ch][i] = c.steps ? steps(ch, n + i) : bursts(ch, n + i);
+      for (int i = 0; i < frames; ++i) one[ch][i] = c.steps ? steps(ch, n + i) : programme(ch, n + i);
     n += frames;
     std::vector<std::vector<float>> two = one;
     std::vector<float*> a, b;
