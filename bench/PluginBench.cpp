@@ -8,11 +8,12 @@
 // program builds for every target (Google Benchmark is not there for the
 // Windows builds).
 //
-//   plugin_bench LIBRARY [BUILD] [REPETITIONS]
+//   plugin_bench LIBRARY [BUILD] [REPETITIONS] [ratio]
 //
 // prints one row per measurement: build, what, host block, the smallest and
 // the median ns per frame over the repetitions, and how many times faster than
-// real time the median is.
+// real time the median is. With "ratio", only the chain's row and the
+// interface's at 16 and 512 frames.
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -202,11 +204,14 @@ using Entry = EffectDescriptor*(XFP_CALL*)(HostCallback);
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: plugin_bench LIBRARY [BUILD] [REPETITIONS]\n");
+    std::fprintf(stderr, "usage: plugin_bench LIBRARY [BUILD] [REPETITIONS] [ratio]\n");
     return 2;
   }
   const std::string build = argc > 2 ? argv[2] : "native";
   const int repetitions = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+  // "ratio": only the rows that scripts/bench sets against the peer's, for its
+  // rounds that alternate the two programs.
+  const bool ratioRowsOnly = argc > 4 && std::strcmp(argv[4], "ratio") == 0;
 
   // A second of the chain before the first figure: under Wine the start of a
   // program goes on in other processes for a while (the first rows measured
@@ -214,8 +219,10 @@ int main(int argc, char** argv) {
   for (const auto start = std::chrono::steady_clock::now();
        std::chrono::steady_clock::now() - start < std::chrono::seconds(1);)
     chainFigures(1);
-  stageRows(build, repetitions);
-  mathRows(build, repetitions);
+  if (!ratioRowsOnly) {
+    stageRows(build, repetitions);
+    mathRows(build, repetitions);
+  }
   row(build, "chain", dsp::ProcessingChain::kBlockSize, chainFigures(repetitions));
 
   std::string error;
@@ -246,7 +253,8 @@ int main(int argc, char** argv) {
 
   auto input = programme(kFramesPerRun);
   std::vector<std::vector<float>> output(kChannels, std::vector<float>(kFramesPerRun));
-  for (int block : {1, 16, 64, 512, 4096}) {
+  const std::vector<int> blocks = ratioRowsOnly ? std::vector<int>{16, 512} : std::vector<int>{1, 16, 64, 512, 4096};
+  for (int block : blocks) {
     const Figures f = measure(repetitions, [&] {
       for (int start = 0; start + block <= kFramesPerRun; start += block) {
         float* in[kChannels] = {input[0].data() + start, input[1].data() + start};
