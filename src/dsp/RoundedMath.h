@@ -272,45 +272,51 @@ inline float roundedExp(double x) {
 //
 // Here the double result itself is the answer, so it must be the runtime's
 // double, not only round to the same float. The same argument works one level
-// down: exp x is worked out far beyond double precision, as a pair of doubles
-// hi + lo with hi the nearest double to the pair, and hi is the answer unless
-// hi + lo lies near a midpoint between two doubles. Outside a margin of m ulp
-// around every midpoint the correctly rounded double is the only one within
-// 0.5 + m ulp of exp x, so a runtime that is that accurate returns it.
+// down: exp x is worked out well beyond double precision, as a double and a
+// correction, and their sum rounded to double is the answer unless it lies
+// near a midpoint between two doubles. Outside a margin of m ulp around every
+// midpoint the correctly rounded double is the only one within 0.5 + m ulp of
+// exp x, so a runtime that is that accurate returns it.
 //
 // x = (64 k + j) ln(2) / 64 + r with j = 0 ... 63 and |r| <= ln(2) / 128 <
-// 2^-7.5, so exp x = 2^k * 2^(j/64) * exp r; exp r = 1 + E with E = r + r^2/2
-// + ... + r^8/8!. The handled range -50 <= x < 0 keeps |n| = |64 k + j| below
-// 2^13 and every value met a normal double.
+// 2^-7.5, so exp x = 2^k * 2^(j/64) * exp r, and exp r = 1 + r + r^2/2 + ...
+// + r^7/7!. The handled range -50 <= x < 0 keeps |n| = |64 k + j| below 2^13
+// and every value met a normal double. T = 2^(j/64) is held as a pair
+// T.hi + T.lo, to 2^-106.
 //
-// The error of hi + lo, relative to exp x:
+// The error, relative to exp x, of high + rest, the double and the correction
+// (exp x = 2^k (high + rest)):
 //  - r: ln(2)/64 is split in three, two parts of at most 40 significant bits,
 //    whose products with n are exact, and the rest (ln(2)/64 to 2^-140). x -
 //    n C1 is exact (the two lie within a factor of two of each other, or n is
 //    0), its difference from n C2 is kept exactly as a pair s + e, and what
 //    the product n C3 and the sum e - n C3 lose is under 2^-105. r is held as
-//    s + rl with |rl| < 2^-58;
-//  - E: s + s^2/2 is exact as a pair (s^2 by an exact product, and |s| >
-//    s^2/2); rl enters through rl + s rl, the term s^2 rl / 2 left out is
-//    under 2^-74; r^3/6 + ... + r^8/8! is summed in double from s, a value
-//    under 2^-25, whose coefficients and roundings are off by under 2^-75;
-//    the series' tail is under r^9/9! < 2^-86; the low parts, each under
-//    2^-24, are added with roundings under 2^-75 in all;
-//  - 2^(j/64) is held as a pair to 2^-106; its product with 1 + E is formed
-//    from the exact product of the high parts, the exact sum of the high
-//    part and that product, and the low terms, which are under 2^-23 and
-//    lose under 2^-74 in their sum; the last sum is exact, and so is the
-//    scaling by 2^k.
-// In all, |hi + lo - exp x| < 2^-72 exp x, under 2^-19 ulp of hi.
+//    s + rl with |rl| < 2^-60;
+//  - exp r - 1 - s: s^2/2 + ... + s^7/7! + rl (1 + s) summed in double; the
+//    roundings of s^2 and of the sums of terms under 2^-15 cost under 2^-67
+//    in all, the coefficients' and the smaller terms' roundings under 2^-75,
+//    the series' tail under r^8/8! < 2^-75, the term rl s^2/2 left out under
+//    2^-77;
+//  - T (1 + s + that) = T.hi + T.hi s + ...: T.hi s is an exact product of
+//    two pairs (T.hi split in the table, s by Dekker's split: no fused
+//    multiply-add, as the builds forbid contraction and the plain SSE2 builds
+//    have none), its high part added to T.hi exactly; the rest, terms under
+//    2^-14 and their sum, loses under 2^-66, and T.lo times that correction
+//    (under 2^-68) is left out;
+//  - the scaling by 2^k is exact.
+// In all, |high + rest - exp x| < 2^-65 exp x: under 2^-12 ulp of the result.
 //
-// The margin m is 2^-6 ulp: the runtime must be within 0.5 + 2^-6 - 2^-19
-// ulp of exp x. The tests measure each build's runtime against hi + lo across
-// the limiter's range and hold it within 0.5 + 2^-8 ulp. The runtime is called
-// for about one argument in 32 (the share of hi + lo within 2^-6 ulp of a
-// midpoint, 2 m), and when hi is a power of two, 1 or 2, where the double
-// below lies half as close, which needs x within about 2^-53 of a multiple of
-// ln 2. The exact sums and products need the default rounding, to nearest,
-// which is the audio path's.
+// The margin is 2^-58 absolute, 2^-6 ulp for results of high + rest in [1,
+// 2) and 2^-5 ulp for those in [0.994, 1), where the double below a power of
+// two lies half as close: high + (rest + 2^-58) and high + (rest - 2^-58) are
+// rounded to double, and if they differ a midpoint lies between them. The
+// runtime must so be within 0.5 + 2^-6 - 2^-12 ulp of exp x. Over every gain
+// change the limiter can form as a float from -434 dB to -1e-7 dB, the
+// runtimes of the Windows builds lie within 0.5 + 0.00065 ulp, glibc's
+// within 0.5 + 0.0075 ulp (the tests hold each build's runtime to the margin
+// over a sweep). The runtime is called for about one argument in 32 (2 m).
+// The exact sums and products need the default rounding, to nearest, which is
+// the audio path's.
 namespace rounded {
 namespace detail {
 
@@ -332,20 +338,12 @@ inline DoublePair twoSum(double a, double b) {
   return {s, (a - (s - b2)) + (b - b2)};
 }
 
-// a * b exactly, by splitting each factor in two halves of at most 26
-// significant bits whose products are exact (no fused multiply-add: the
-// builds forbid contraction, and the plain SSE2 builds have none).
-inline DoublePair splitDouble(double a) {
+// a as two halves of at most 26 significant bits each, whose products with
+// other such halves are exact.
+constexpr DoublePair splitDouble(double a) {
   const double c = 134217729.0 * a;  // 2^27 + 1
   const double hi = c - (c - a);
   return {hi, a - hi};
-}
-
-inline DoublePair twoProduct(double a, double b) {
-  const double p = a * b;
-  const DoublePair as = splitDouble(a);
-  const DoublePair bs = splitDouble(b);
-  return {p, ((as.hi * bs.hi - p) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo};
 }
 
 // 2^(j/64) as the nearest double and the nearest double to what is left.
@@ -416,6 +414,21 @@ inline constexpr DoublePair kExpPairs[kExpSteps] = {
     {0x1.fa7c1819e90d8p+0, 0x1.74853f3a5931ep-55},
 };
 
+// A step of the table, with its high part split for the exact product.
+struct ExpStep {
+  double hi;
+  double lo;
+  DoublePair halves;  // of hi
+};
+
+constexpr std::array<ExpStep, kExpSteps> makeExpStepTable() {
+  std::array<ExpStep, kExpSteps> steps{};
+  for (int j = 0; j < kExpSteps; ++j) steps[j] = {kExpPairs[j].hi, kExpPairs[j].lo, splitDouble(kExpPairs[j].hi)};
+  return steps;
+}
+
+inline constexpr std::array<ExpStep, kExpSteps> kExpStepTable = makeExpStepTable();
+
 // ln(2)/64 = kStepHigh + kStepMiddle + kStepLow, the first two of at most 40
 // significant bits.
 constexpr double kStepHigh = 0x1.62e42fefa4000p-7;
@@ -426,13 +439,14 @@ constexpr double kStepLow = -0x1.8cff81a12a17ep-91;
 // limiter's gain down to -434 dB.
 constexpr double kDoubleExpLowest = -50.0;
 
-// How close to a midpoint counts as near, in ulps of the double result.
-constexpr double kDoubleMidpointMargin = 0x1p-6;
+// The margin at the midpoints, in ulps of results in [1, 2), and absolute.
+constexpr double kDoubleMarginUlps = 0x1p-6;
+constexpr double kDoubleMidpointMargin = kDoubleMarginUlps * 0x1p-52;
 
-// exp x as 2^k (hi + lo), hi + lo = 2^(j/64) exp r within [0.994, 1.995),
-// and scale = 2^k.
+// exp x = scale * (high + rest), high + rest within [0.994, 1.995).
 struct DoubleExpParts {
-  DoublePair value;
+  double high;
+  double rest;
   double scale;
 };
 
@@ -443,26 +457,29 @@ inline DoubleExpParts doubleExpParts(double x) {
   const double s = t.hi;
   const double rl = t.lo - whole * kStepLow;
 
-  const DoublePair square = twoProduct(s, s);
-  const DoublePair lead = quickTwoSum(s, 0.5 * square.hi);
+  // exp r - 1 - s, the powers taken by s^2 so that the terms do not wait on
+  // each other.
+  const double s2 = s * s;
   const double tail =
-      s * square.hi *
-      (1.0 / 6 + s * (1.0 / 24 + s * (1.0 / 120 + s * (1.0 / 720 + s * (1.0 / 5040 + s * (1.0 / 40320))))));
-  const double low = (((tail + 0.5 * square.lo) + lead.lo) + rl) + s * rl;
+      (s * s2) * ((1.0 / 6 + s * (1.0 / 24)) + s2 * ((1.0 / 120 + s * (1.0 / 720)) + s2 * (1.0 / 5040)));
+  const double beyond = (0.5 * s2 + tail) + (rl + s * rl);
 
-  const DoublePair& step = kExpPairs[static_cast<std::size_t>(n & (kExpSteps - 1))];
-  const DoublePair product = twoProduct(step.hi, lead.hi);
-  const DoublePair sum = quickTwoSum(step.hi, product.hi);
-  const double rest = (((step.hi * low + product.lo) + sum.lo) + step.lo) + step.lo * lead.hi;
+  const ExpStep& step = kExpStepTable[static_cast<std::size_t>(n & (kExpSteps - 1))];
+  // T.hi s exactly, as product + error.
+  const double product = step.hi * s;
+  const DoublePair sh = splitDouble(s);
+  const double error = (((step.halves.hi * sh.hi - product) + step.halves.lo * sh.hi) + step.halves.hi * sh.lo) +
+                       step.halves.lo * sh.lo;
+  const DoublePair sum = quickTwoSum(step.hi, product);
+  const double rest = step.hi * beyond + ((error + sum.lo) + (step.lo + step.lo * s));
+  // 2^k from the bits of a float, as in expWithin.
   const float scale = floatOf(static_cast<std::uint32_t>((n >> 6) + 127) << 23);
-  return {quickTwoSum(sum.hi, rest), static_cast<double>(scale)};
+  return {sum.hi, rest, static_cast<double>(scale)};
 }
 
-// Whether hi + lo, hi the nearest double to it within [0.5, 4), lies within
-// the margin of a midpoint between two doubles, or hi is a power of two.
-inline bool nearDoubleMidpoint(DoublePair v) {
-  const double ulp = v.hi < 1.0 ? 0x1p-53 : v.hi < 2.0 ? 0x1p-52 : 0x1p-51;
-  return std::fabs(std::fabs(v.lo) - 0.5 * ulp) <= kDoubleMidpointMargin * ulp || v.hi == 1.0 || v.hi == 2.0;
+// Whether a midpoint between two doubles lies within the margin of high + rest.
+inline bool nearDoubleMidpoint(const DoubleExpParts& p) {
+  return p.high + (p.rest + kDoubleMidpointMargin) != p.high + (p.rest - kDoubleMidpointMargin);
 }
 
 HD_NOINLINE inline double runtimeDoubleExp(double x) { return std::exp(x); }
@@ -476,8 +493,8 @@ inline double roundedDoubleExp(double x) {
   if (HD_UNLIKELY(!(x >= rounded::detail::kDoubleExpLowest && x < 0.0)))
     return rounded::detail::runtimeDoubleExp(x);
   const rounded::detail::DoubleExpParts parts = rounded::detail::doubleExpParts(x);
-  if (HD_UNLIKELY(rounded::detail::nearDoubleMidpoint(parts.value))) return rounded::detail::runtimeDoubleExp(x);
-  return parts.value.hi * parts.scale;
+  if (HD_UNLIKELY(rounded::detail::nearDoubleMidpoint(parts))) return rounded::detail::runtimeDoubleExp(x);
+  return (parts.high + parts.rest) * parts.scale;
 }
 
 }  // namespace dsp

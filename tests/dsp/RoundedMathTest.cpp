@@ -162,13 +162,13 @@ TEST(RoundedMath, ExpEdges) {
 double limiterExponent(float change) { return static_cast<double>(change) * 0.05 * 2.30258509299; }
 
 // roundedDoubleExp against the runtime's double, and the runtime's distance
-// from the own double pair in ulps: the margin at the midpoints holds only if
-// that distance stays under 0.5 ulp plus the margin.
+// from the own value in ulps: the margin at the midpoints holds only if that
+// distance stays under 0.5 ulp plus the margin.
 struct DoubleSweep {
   long count = 0;
   long mismatches = 0;
   long nearMidpoint = 0;
-  double largestExcess = 0.0;  // the runtime's distance from hi + lo, less 0.5 ulp
+  double largestExcess = 0.0;  // the runtime's distance from high + rest, less 0.5 ulp
 
   void check(double x) {
     ++count;
@@ -179,12 +179,12 @@ struct DoubleSweep {
         ADD_FAILURE() << "x " << std::hexfloat << x << ": " << ours << " against the runtime's " << runtime;
     }
     const auto parts = dsp::rounded::detail::doubleExpParts(x);
-    if (dsp::rounded::detail::nearDoubleMidpoint(parts.value)) ++nearMidpoint;
-    const double hi = parts.value.hi;
-    const double ulp = hi < 1.0 ? 0x1p-53 : hi < 2.0 ? 0x1p-52 : 0x1p-51;
-    // Unscaled by the exact power of two, the runtime's result lies within a
-    // few ulps of hi: the first difference is exact.
-    const double distance = std::fabs((runtime / parts.scale - hi) - parts.value.lo) / ulp;
+    if (dsp::rounded::detail::nearDoubleMidpoint(parts)) ++nearMidpoint;
+    const double rounded = parts.high + parts.rest;
+    const double ulp = rounded < 1.0 ? 0x1p-53 : rounded < 2.0 ? 0x1p-52 : 0x1p-51;
+    // Unscaled by the exact power of two, the runtime's result lies within
+    // 2^-14 of high: the first difference is exact.
+    const double distance = std::fabs((runtime / parts.scale - parts.high) - parts.rest) / ulp;
     largestExcess = std::max(largestExcess, distance - 0.5);
   }
 };
@@ -203,14 +203,14 @@ TEST(RoundedMath, DoubleExpSweep) {
   for (int i = 0; i < 1000000; ++i) sweep.check(anywhere(random));
 
   EXPECT_EQ(sweep.mismatches, 0) << "of " << sweep.count;
-  // The runtime keeps well within the margin, here and so, with a factor of
-  // two to spare, at the arguments between.
-  EXPECT_LT(sweep.largestExcess, dsp::rounded::detail::kDoubleMidpointMargin / 2);
+  // The runtime keeps within the margin, less the own value's error.
+  const double margin = dsp::rounded::detail::kDoubleMarginUlps;
+  EXPECT_LT(sweep.largestExcess, margin - 0x1p-12);
   // The runtime is asked near midpoints, about 2 m of the time: not never (the
   // sweep met them), not much more often.
   const double share = static_cast<double>(sweep.nearMidpoint) / static_cast<double>(sweep.count);
-  EXPECT_GT(share, dsp::rounded::detail::kDoubleMidpointMargin);
-  EXPECT_LT(share, 4 * dsp::rounded::detail::kDoubleMidpointMargin);
+  EXPECT_GT(share, margin);
+  EXPECT_LT(share, 4 * margin);
   std::printf("%ld arguments, runtime called for %.2f%%, runtime within 0.5 + %.5f ulp\n", sweep.count,
               100.0 * share, sweep.largestExcess);
 }
