@@ -296,7 +296,7 @@ inline float roundedExp(double x) {
 //    roundings of s^2 and of the sums of terms under 2^-15 cost under 2^-67
 //    in all, the coefficients' and the smaller terms' roundings under 2^-75,
 //    the series' tail under r^8/8! < 2^-75, the term rl s^2/2 left out under
-//    2^-77;
+//    2^-76;
 //  - T (1 + s + that) = T.hi + T.hi s + ...: T.hi s is an exact product of
 //    two pairs (T.hi split in the table, s by Dekker's split: no fused
 //    multiply-add, as the builds forbid contraction and the plain SSE2 builds
