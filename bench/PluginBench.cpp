@@ -172,9 +172,14 @@ void mathRows(const std::string& build, int repetitions) {
   constexpr int kInputs = 4096;
   std::vector<float> powers(kInputs);
   std::vector<double> exponents(kInputs);
+  std::vector<double> limiterExponents(kInputs);
   for (int i = 0; i < kInputs; ++i) {
     powers[i] = static_cast<float>(std::pow(10.0, -12.0 + 13.0 * i / kInputs));
     exponents[i] = -11.5 + 11.5 * i / kInputs;
+    // The limiter's gain changes, from a hair below its threshold to the
+    // deepest, the largest float power against its lowest threshold.
+    const float change = static_cast<float>(-397.35 * (i + 1) / kInputs);
+    limiterExponents[i] = static_cast<double>(change) * 0.05 * 2.30258509299;
   }
   volatile float sink = 0.0f;
   const auto rows = [&](const char* what, auto call, const auto& inputs) {
@@ -192,6 +197,8 @@ void mathRows(const std::string& build, int repetitions) {
   rows("own-log10", [](float p) { return dsp::decibelsOfPower(p); }, powers);
   rows("rt-exp", [](double x) { return static_cast<float>(std::exp(x)); }, exponents);
   rows("own-exp", [](double x) { return dsp::roundedExp(x); }, exponents);
+  rows("rt-dexp", [](double x) { return static_cast<float>(std::exp(x)); }, limiterExponents);
+  rows("own-dexp", [](double x) { return static_cast<float>(dsp::roundedDoubleExp(x)); }, limiterExponents);
 }
 
 XfpWord XFP_CALL host(EffectDescriptor*, std::int32_t opcode, std::int32_t, XfpWord, void*, float) {

@@ -166,6 +166,14 @@ inline float floatExp(double x) {
     return static_cast<float>(std::exp(x));
 }
 
+// The exponential of x in double precision: std::exp(x), bit for bit.
+inline double doubleExp(double x) {
+  if constexpr (kRoundedMathPays)
+    return roundedDoubleExp(x);
+  else
+    return std::exp(x);
+}
+
 // Two powers between which lies every power whose level in dB might compare
 // either way with a threshold. A power below `below` has powerToDecibels
 // strictly under the threshold, one above `above` strictly over it, whatever

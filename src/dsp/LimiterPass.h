@@ -58,7 +58,7 @@ class Limiter::Pass {
           s_.active = 1;
           change = threshold_ - db;
         }
-        s_.target = std::exp(static_cast<double>(change) * 0.05 * 2.30258509299);
+        s_.target = doubleExp(static_cast<double>(change) * 0.05 * 2.30258509299);
       }
       aimed();
       s_.counter = 1;

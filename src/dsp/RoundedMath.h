@@ -267,4 +267,234 @@ inline float roundedExp(double x) {
                                            [x] { return rounded::detail::runtimeExp(x); });
 }
 
+// ---------------------------------------------------------------------------
+// The exponential in double precision.
+//
+// Here the double result itself is the answer, so it must be the runtime's
+// double, not only round to the same float. The same argument works one level
+// down: exp x is worked out well beyond double precision, as a double and a
+// correction, and their sum rounded to double is the answer unless it lies
+// near a midpoint between two doubles. Outside a margin of m ulp around every
+// midpoint the correctly rounded double is the only one within 0.5 + m ulp of
+// exp x, so a runtime that is that accurate returns it.
+//
+// x = (64 k + j) ln(2) / 64 + r with j = 0 ... 63 and |r| <= ln(2) / 128 <
+// 2^-7.5, so exp x = 2^k * 2^(j/64) * exp r, and exp r = 1 + r + r^2/2 + ...
+// + r^7/7!. The handled range -50 <= x < 0 keeps |n| = |64 k + j| below 2^13
+// and every value met a normal double. T = 2^(j/64) is held as a pair
+// T.hi + T.lo, to 2^-106.
+//
+// The error, relative to exp x, of high + rest, the double and the correction
+// (exp x = 2^k (high + rest)):
+//  - r: ln(2)/64 is split in three, two parts of at most 40 significant bits,
+//    whose products with n are exact, and the rest (ln(2)/64 to 2^-140). x -
+//    n C1 is exact (the two lie within a factor of two of each other, or n is
+//    0), its difference from n C2 is kept exactly as a pair s + e, and what
+//    the product n C3 and the sum e - n C3 lose is under 2^-105. r is held as
+//    s + rl with |rl| < 2^-60;
+//  - exp r - 1 - s: s^2/2 + ... + s^7/7! + rl (1 + s) summed in double; the
+//    roundings of s^2 and of the sums of terms under 2^-15 cost under 2^-67
+//    in all, the coefficients' and the smaller terms' roundings under 2^-75,
+//    the series' tail under r^8/8! < 2^-75, the term rl s^2/2 left out under
+//    2^-76;
+//  - T (1 + s + that) = T.hi + T.hi s + ...: T.hi s is an exact product of
+//    two pairs (T.hi split in the table, s by Dekker's split: no fused
+//    multiply-add, as the builds forbid contraction and the plain SSE2 builds
+//    have none), its high part added to T.hi exactly; the rest, terms under
+//    2^-14 and their sum, loses under 2^-66, and T.lo times that correction
+//    (under 2^-68) is left out;
+//  - the scaling by 2^k is exact.
+// In all, |high + rest - exp x| < 2^-65 exp x: under 2^-12 ulp of the result.
+//
+// The margin is 2^-58 absolute, 2^-6 ulp for results of high + rest in [1,
+// 2) and 2^-5 ulp for those in [0.994, 1), where the double below a power of
+// two lies half as close: high + (rest + 2^-58) and high + (rest - 2^-58) are
+// rounded to double, and if they differ a midpoint lies between them. The
+// runtime must so be within 0.5 + 2^-6 - 2^-12 ulp of exp x. Over every gain
+// change the limiter can form as a float from -434 dB to -1e-7 dB, the
+// runtimes of the Windows builds lie within 0.5 + 0.00065 ulp, glibc's
+// within 0.5 + 0.0075 ulp (the tests hold each build's runtime to the margin
+// over a sweep). The runtime is called for about one argument in 32 (2 m).
+// The exact sums and products need the default rounding, to nearest, which is
+// the audio path's.
+namespace rounded {
+namespace detail {
+
+struct DoublePair {
+  double hi;
+  double lo;
+};
+
+// a + b exactly, for |a| >= |b| or a = 0.
+inline DoublePair quickTwoSum(double a, double b) {
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+
+// a + b exactly, whatever their sizes.
+inline DoublePair twoSum(double a, double b) {
+  const double s = a + b;
+  const double b2 = s - a;
+  return {s, (a - (s - b2)) + (b - b2)};
+}
+
+// a as two halves of at most 26 significant bits each, whose products with
+// other such halves are exact.
+constexpr DoublePair splitDouble(double a) {
+  const double c = 134217729.0 * a;  // 2^27 + 1
+  const double hi = c - (c - a);
+  return {hi, a - hi};
+}
+
+// 2^(j/64) as the nearest double and the nearest double to what is left.
+inline constexpr DoublePair kExpPairs[kExpSteps] = {
+    {0x1.0000000000000p+0, 0x0.0p+0},
+    {0x1.02c9a3e778061p+0, -0x1.19083535b085dp-56},
+    {0x1.059b0d3158574p+0, 0x1.d73e2a475b465p-55},
+    {0x1.0874518759bc8p+0, 0x1.186be4bb284ffp-57},
+    {0x1.0b5586cf9890fp+0, 0x1.8a62e4adc610bp-54},
+    {0x1.0e3ec32d3d1a2p+0, 0x1.03a1727c57b53p-59},
+    {0x1.11301d0125b51p+0, -0x1.6c51039449b3ap-54},
+    {0x1.1429aaea92de0p+0, -0x1.32fbf9af1369ep-54},
+    {0x1.172b83c7d517bp+0, -0x1.19041b9d78a76p-55},
+    {0x1.1a35beb6fcb75p+0, 0x1.e5b4c7b4968e4p-55},
+    {0x1.1d4873168b9aap+0, 0x1.e016e00a2643cp-54},
+    {0x1.2063b88628cd6p+0, 0x1.dc775814a8495p-55},
+    {0x1.2387a6e756238p+0, 0x1.9b07eb6c70573p-54},
+    {0x1.26b4565e27cddp+0, 0x1.2bd339940e9d9p-55},
+    {0x1.29e9df51fdee1p+0, 0x1.612e8afad1255p-55},
+    {0x1.2d285a6e4030bp+0, 0x1.0024754db41d5p-54},
+    {0x1.306fe0a31b715p+0, 0x1.6f46ad23182e4p-55},
+    {0x1.33c08b26416ffp+0, 0x1.32721843659a6p-54},
+    {0x1.371a7373aa9cbp+0, -0x1.63aeabf42eae2p-54},
+    {0x1.3a7db34e59ff7p+0, -0x1.5e436d661f5e3p-56},
+    {0x1.3dea64c123422p+0, 0x1.ada0911f09ebcp-55},
+    {0x1.4160a21f72e2ap+0, -0x1.ef3691c309278p-58},
+    {0x1.44e086061892dp+0, 0x1.89b7a04ef80d0p-59},
+    {0x1.486a2b5c13cd0p+0, 0x1.3c1a3b69062f0p-56},
+    {0x1.4bfdad5362a27p+0, 0x1.d4397afec42e2p-56},
+    {0x1.4f9b2769d2ca7p+0, -0x1.4b309d25957e3p-54},
+    {0x1.5342b569d4f82p+0, -0x1.07abe1db13cadp-55},
+    {0x1.56f4736b527dap+0, 0x1.9bb2c011d93adp-54},
+    {0x1.5ab07dd485429p+0, 0x1.6324c054647adp-54},
+    {0x1.5e76f15ad2148p+0, 0x1.ba6f93080e65ep-54},
+    {0x1.6247eb03a5585p+0, -0x1.383c17e40b497p-54},
+    {0x1.6623882552225p+0, -0x1.bb60987591c34p-54},
+    {0x1.6a09e667f3bcdp+0, -0x1.bdd3413b26456p-54},
+    {0x1.6dfb23c651a2fp+0, -0x1.bbe3a683c88abp-57},
+    {0x1.71f75e8ec5f74p+0, -0x1.16e4786887a99p-55},
+    {0x1.75feb564267c9p+0, -0x1.0245957316dd3p-54},
+    {0x1.7a11473eb0187p+0, -0x1.41577ee04992fp-55},
+    {0x1.7e2f336cf4e62p+0, 0x1.05d02ba15797ep-56},
+    {0x1.82589994cce13p+0, -0x1.d4c1dd41532d8p-54},
+    {0x1.868d99b4492edp+0, -0x1.fc6f89bd4f6bap-54},
+    {0x1.8ace5422aa0dbp+0, 0x1.6e9f156864b27p-54},
+    {0x1.8f1ae99157736p+0, 0x1.5cc13a2e3976cp-55},
+    {0x1.93737b0cdc5e5p+0, -0x1.75fc781b57ebcp-57},
+    {0x1.97d829fde4e50p+0, -0x1.d185b7c1b85d1p-54},
+    {0x1.9c49182a3f090p+0, 0x1.c7c46b071f2bep-56},
+    {0x1.a0c667b5de565p+0, -0x1.359495d1cd533p-54},
+    {0x1.a5503b23e255dp+0, -0x1.d2f6edb8d41e1p-54},
+    {0x1.a9e6b5579fdbfp+0, 0x1.0fac90ef7fd31p-54},
+    {0x1.ae89f995ad3adp+0, 0x1.7a1cd345dcc81p-54},
+    {0x1.b33a2b84f15fbp+0, -0x1.2805e3084d708p-57},
+    {0x1.b7f76f2fb5e47p+0, -0x1.5584f7e54ac3bp-56},
+    {0x1.bcc1e904bc1d2p+0, 0x1.23dd07a2d9e84p-55},
+    {0x1.c199bdd85529cp+0, 0x1.11065895048ddp-55},
+    {0x1.c67f12e57d14bp+0, 0x1.2884dff483cadp-54},
+    {0x1.cb720dcef9069p+0, 0x1.503cbd1e949dbp-56},
+    {0x1.d072d4a07897cp+0, -0x1.cbc3743797a9cp-54},
+    {0x1.d5818dcfba487p+0, 0x1.2ed02d75b3707p-55},
+    {0x1.da9e603db3285p+0, 0x1.c2300696db532p-54},
+    {0x1.dfc97337b9b5fp+0, -0x1.1a5cd4f184b5cp-54},
+    {0x1.e502ee78b3ff6p+0, 0x1.39e8980a9cc8fp-55},
+    {0x1.ea4afa2a490dap+0, -0x1.e9c23179c2893p-54},
+    {0x1.efa1bee615a27p+0, 0x1.dc7f486a4b6b0p-54},
+    {0x1.f50765b6e4540p+0, 0x1.9d3e12dd8a18bp-54},
+    {0x1.fa7c1819e90d8p+0, 0x1.74853f3a5931ep-55},
+};
+
+// A step of the table, with its high part split for the exact product.
+struct ExpStep {
+  double hi;
+  double lo;
+  DoublePair halves;  // of hi
+};
+
+constexpr std::array<ExpStep, kExpSteps> makeExpStepTable() {
+  std::array<ExpStep, kExpSteps> steps{};
+  for (int j = 0; j < kExpSteps; ++j) steps[j] = {kExpPairs[j].hi, kExpPairs[j].lo, splitDouble(kExpPairs[j].hi)};
+  return steps;
+}
+
+inline constexpr std::array<ExpStep, kExpSteps> kExpStepTable = makeExpStepTable();
+
+// ln(2)/64 = kStepHigh + kStepMiddle + kStepLow, the first two of at most 40
+// significant bits.
+constexpr double kStepHigh = 0x1.62e42fefa4000p-7;
+constexpr double kStepMiddle = -0x1.8432a1b0e2000p-49;
+constexpr double kStepLow = -0x1.8cff81a12a17ep-91;
+
+// The range handled: results down to exp(-50) > 2^-73, for changes of the
+// limiter's gain down to -434 dB.
+constexpr double kDoubleExpLowest = -50.0;
+
+// The margin at the midpoints, in ulps of results in [1, 2), and absolute.
+constexpr double kDoubleMarginUlps = 0x1p-6;
+constexpr double kDoubleMidpointMargin = kDoubleMarginUlps * 0x1p-52;
+
+// exp x = scale * (high + rest), high + rest within [0.994, 1.995).
+struct DoubleExpParts {
+  double high;
+  double rest;
+  double scale;
+};
+
+inline DoubleExpParts doubleExpParts(double x) {
+  const double whole = (x * kStepsPerNeper + kRoundingShift) - kRoundingShift;
+  const std::int32_t n = static_cast<std::int32_t>(whole);
+  const DoublePair t = twoSum(x - whole * kStepHigh, -(whole * kStepMiddle));
+  const double s = t.hi;
+  const double rl = t.lo - whole * kStepLow;
+
+  // exp r - 1 - s, the powers taken by s^2 so that the terms do not wait on
+  // each other.
+  const double s2 = s * s;
+  const double tail =
+      (s * s2) * ((1.0 / 6 + s * (1.0 / 24)) + s2 * ((1.0 / 120 + s * (1.0 / 720)) + s2 * (1.0 / 5040)));
+  const double beyond = (0.5 * s2 + tail) + (rl + s * rl);
+
+  const ExpStep& step = kExpStepTable[static_cast<std::size_t>(n & (kExpSteps - 1))];
+  // T.hi s exactly, as product + error.
+  const double product = step.hi * s;
+  const DoublePair sh = splitDouble(s);
+  const double error = (((step.halves.hi * sh.hi - product) + step.halves.lo * sh.hi) + step.halves.hi * sh.lo) +
+                       step.halves.lo * sh.lo;
+  const DoublePair sum = quickTwoSum(step.hi, product);
+  const double rest = step.hi * beyond + ((error + sum.lo) + (step.lo + step.lo * s));
+  // 2^k from the bits of a float, as in expWithin.
+  const float scale = floatOf(static_cast<std::uint32_t>((n >> 6) + 127) << 23);
+  return {sum.hi, rest, static_cast<double>(scale)};
+}
+
+// Whether a midpoint between two doubles lies within the margin of high + rest.
+inline bool nearDoubleMidpoint(const DoubleExpParts& p) {
+  return p.high + (p.rest + kDoubleMidpointMargin) != p.high + (p.rest - kDoubleMidpointMargin);
+}
+
+HD_NOINLINE inline double runtimeDoubleExp(double x) { return std::exp(x); }
+
+}  // namespace detail
+}  // namespace rounded
+
+// std::exp(x), bit for bit, whatever the C runtime.
+inline double roundedDoubleExp(double x) {
+  // Zero, positive arguments, those below the range and NaNs go to the runtime.
+  if (HD_UNLIKELY(!(x >= rounded::detail::kDoubleExpLowest && x < 0.0)))
+    return rounded::detail::runtimeDoubleExp(x);
+  const rounded::detail::DoubleExpParts parts = rounded::detail::doubleExpParts(x);
+  if (HD_UNLIKELY(rounded::detail::nearDoubleMidpoint(parts))) return rounded::detail::runtimeDoubleExp(x);
+  return (parts.high + parts.rest) * parts.scale;
+}
+
 }  // namespace dsp

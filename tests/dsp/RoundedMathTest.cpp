@@ -1,12 +1,14 @@
-// decibelsOfPower and roundedExp against the C runtime that this build links:
-// every result must have the runtime's bits. Each build runs these against its
+// decibelsOfPower, roundedExp and roundedDoubleExp against the C runtime that
+// this build links: every result must have the runtime's bits. Each build runs these against its
 // own runtime, the Windows ones under Wine.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -153,6 +155,85 @@ TEST(RoundedMath, ExpEdges) {
       -0.5 * 0.05 * 2.30258509299, 6 * 0.05 * 2.30258509299,
       -745.2, 709.8, -DBL_MAX, DBL_MAX, INFINITY, -INFINITY, std::nan(""), -std::nan("")};
   for (const double x : xs) EXPECT_EQ(bitsOf(dsp::roundedExp(x)), bitsOf(runtimeExp(x))) << std::hexfloat << x;
+}
+
+// The limiter's exponential, as it forms the argument from a gain change in
+// dB (a float).
+double limiterExponent(float change) { return static_cast<double>(change) * 0.05 * 2.30258509299; }
+
+// roundedDoubleExp against the runtime's double, and the runtime's distance
+// from the own value in ulps: the margin at the midpoints holds only if that
+// distance stays under 0.5 ulp plus the margin.
+struct DoubleSweep {
+  long count = 0;
+  long mismatches = 0;
+  long nearMidpoint = 0;
+  double largestExcess = 0.0;  // the runtime's distance from high + rest, less 0.5 ulp
+
+  void check(double x) {
+    ++count;
+    const double runtime = runtimeExpDouble(x);
+    const double ours = dsp::roundedDoubleExp(x);
+    if (bitsOfDouble(ours) != bitsOfDouble(runtime)) {
+      if (++mismatches <= 10)
+        ADD_FAILURE() << "x " << std::hexfloat << x << ": " << ours << " against the runtime's " << runtime;
+    }
+    const auto parts = dsp::rounded::detail::doubleExpParts(x);
+    if (dsp::rounded::detail::nearDoubleMidpoint(parts)) ++nearMidpoint;
+    const double rounded = parts.high + parts.rest;
+    const double ulp = rounded < 1.0 ? 0x1p-53 : rounded < 2.0 ? 0x1p-52 : 0x1p-51;
+    // Unscaled by the exact power of two, the runtime's result lies within
+    // 2^-14 of high: the first difference is exact.
+    const double distance = std::fabs((runtime / parts.scale - parts.high) - parts.rest) / ulp;
+    largestExcess = std::max(largestExcess, distance - 0.5);
+  }
+};
+
+TEST(RoundedMath, DoubleExpSweep) {
+  // Every gain change the limiter forms: its threshold (-12.025 dB at the
+  // lowest) less the level of a peak up to the largest float power, 385.3 dB.
+  // Every 89th float from -434 dB up to -1e-7 dB, then random doubles over the
+  // whole range handled.
+  DoubleSweep sweep;
+  const std::uint32_t deepest = bitsOf(-434.0f);
+  const std::uint32_t shallowest = bitsOf(-1e-7f);
+  for (std::uint32_t b = deepest; b >= shallowest; b -= 89) sweep.check(limiterExponent(floatOf(b)));
+  std::mt19937_64 random(20261226);
+  std::uniform_real_distribution<double> anywhere(dsp::rounded::detail::kDoubleExpLowest, 0.0);
+  for (int i = 0; i < 1000000; ++i) sweep.check(anywhere(random));
+
+  EXPECT_EQ(sweep.mismatches, 0) << "of " << sweep.count;
+  // The runtime keeps within the margin, less the own value's error.
+  const double margin = dsp::rounded::detail::kDoubleMarginUlps;
+  EXPECT_LT(sweep.largestExcess, margin - 0x1p-12);
+  // The runtime is asked near midpoints, about 2 m of the time: not never (the
+  // sweep met them), not much more often.
+  const double share = static_cast<double>(sweep.nearMidpoint) / static_cast<double>(sweep.count);
+  EXPECT_GT(share, margin);
+  EXPECT_LT(share, 4 * margin);
+  std::printf("%ld arguments, runtime called for %.2f%%, runtime within 0.5 + %.5f ulp\n", sweep.count,
+              100.0 * share, sweep.largestExcess);
+}
+
+TEST(RoundedMath, DoubleExpEdges) {
+  const double lowest = dsp::rounded::detail::kDoubleExpLowest;
+  const double ln2 = 0.6931471805599453;
+  const double xs[] = {
+      // Where the result rounds to 1 or lies next to it.
+      0.0, -0.0, -DBL_TRUE_MIN, -DBL_MIN, -1e-300, -0x1p-54, -0x1p-53, -0x1.8p-53, -0x1p-52, -0x1p-40,
+      // The ends of the range handled.
+      lowest, std::nextafter(lowest, 0.0), std::nextafter(lowest, -INFINITY), -50.5, -745.2, -746.0,
+      // At powers of two, and the reduction's steps around them.
+      -ln2, -2 * ln2, -64 * ln2, std::nextafter(-ln2, 0.0), std::nextafter(-ln2, -INFINITY), -ln2 / 64,
+      -ln2 / 128, -3 * ln2 / 128,
+      // The limiter's changes: whole and half decibels, the deepest one
+      // (-12.025 dB less the largest float power), and none at all.
+      limiterExponent(-0.5f), limiterExponent(-1.0f), limiterExponent(-6.0f), limiterExponent(-24.0f),
+      limiterExponent(-12.025f - 385.31f), limiterExponent(-0.0f),
+      // Outside: positive arguments and those the runtime alone answers.
+      1e-300, 0.5, 1.0, 709.8, 710.0, DBL_MAX, -DBL_MAX, INFINITY, -INFINITY, std::nan(""), -std::nan("")};
+  for (const double x : xs)
+    EXPECT_EQ(bitsOfDouble(dsp::roundedDoubleExp(x)), bitsOfDouble(runtimeExpDouble(x))) << std::hexfloat << x;
 }
 
 // The boundary test itself: a double at or within the margin of a midpoint
