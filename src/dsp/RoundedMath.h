@@ -429,6 +429,15 @@ constexpr std::array<ExpStep, kExpSteps> makeExpStepTable() {
 
 inline constexpr std::array<ExpStep, kExpSteps> kExpStepTable = makeExpStepTable();
 
+// The pairs' high parts are the float exponential's steps, which the compiler
+// works out itself from the series: a check of the written table.
+constexpr bool pairsHoldTheSteps() {
+  for (int j = 0; j < kExpSteps; ++j)
+    if (kExpPairs[j].hi != kExpTable[j]) return false;
+  return true;
+}
+static_assert(pairsHoldTheSteps(), "2^(j/64) as written differs from the computed steps");
+
 // ln(2)/64 = kStepHigh + kStepMiddle + kStepLow, the first two of at most 40
 // significant bits.
 constexpr double kStepHigh = 0x1.62e42fefa4000p-7;
