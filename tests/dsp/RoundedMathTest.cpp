@@ -1,6 +1,6 @@
 // decibelsOfPower, roundedExp and roundedDoubleExp against the C runtime that
-// this build links: every result must have the runtime's bits. Each build runs these against its
-// own runtime, the Windows ones under Wine.
+// this build links: every result must have the runtime's bits. Each build runs
+// these against its own runtime, the Windows ones under Wine.
 
 #include <gtest/gtest.h>
 
