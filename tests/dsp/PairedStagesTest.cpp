@@ -66,16 +66,10 @@ TEST(PairedStages, TheCompressorClipperAndLimiterGiveTheSameBitsAndStatesAsOneAf
     long n = 0;
     for (int round = 0; round < 40; ++round) {
       const int frames = kBlocks[round % 8];
-      std::vector<std::vector<float>> one(static_cast<std::size_t>(c.channels), std::vector<float>(frames));
-      for (int ch = 0; ch < c.channels; ++ch)
-        for (int i = 0; i < frames; ++i) one[ch][i] = programme(ch, n + i);
+      TwinBlocks block(c.channels, frames, n, programme);
       n += frames;
-      std::vector<std::vector<float>> two = one;
-      std::vector<float*> a, b;
-      for (int ch = 0; ch < c.channels; ++ch) {
-        a.push_back(one[ch].data());
-        b.push_back(two[ch].data());
-      }
+      std::vector<float*>& a = block.a;
+      std::vector<float*>& b = block.b;
 
       apart.compressor.process(a.data(), a.data(), frames);
       if (c.clip) apart.clipper.process(a.data(), a.data(), frames);
@@ -83,9 +77,7 @@ TEST(PairedStages, TheCompressorClipperAndLimiterGiveTheSameBitsAndStatesAsOneAf
       ASSERT_TRUE(dsp::compressClipLimit(together.compressor, c.clip ? &together.clipper : nullptr, together.limiter,
                                          b.data(), c.channels, frames));
 
-      for (int ch = 0; ch < c.channels; ++ch)
-        for (int i = 0; i < frames; ++i)
-          ASSERT_EQ(bits(one[ch][i]), bits(two[ch][i])) << "round " << round << ", channel " << ch << ", frame " << i;
+      ASSERT_TRUE(block.same()) << "round " << round;
       ASSERT_EQ(bits(apart.compressor.gain()), bits(together.compressor.gain())) << "round " << round;
       ASSERT_EQ(bits(apart.compressor.targetGain()), bits(together.compressor.targetGain()));
       ASSERT_EQ(bits(apart.compressor.level()), bits(together.compressor.level()));

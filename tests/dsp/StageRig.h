@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 // A sample's bits, to compare two results bit for bit.
 inline std::uint32_t bits(float x) {
   std::uint32_t b;
@@ -31,6 +33,38 @@ inline float programme(int channel, long n) {
       std::sin(2.0 * 3.14159265 * (180.0 + 37.0 * channel) * t) + 0.5 * std::sin(2.0 * 3.14159265 * 2300.0 * t);
   return static_cast<float>((burst ? 0.9 : 0.02) * swell * tone);
 }
+
+// One block of frames from a generator in two copies, to run through two ways
+// of processing and compare: source(ch, n) gives sample n of channel ch, the
+// block starting at sample start. a and b point into one and two.
+struct TwinBlocks {
+  TwinBlocks(int channels, int frames, long start, const std::function<float(int, long)>& source)
+      : one(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(frames))) {
+    for (int ch = 0; ch < channels; ++ch)
+      for (int i = 0; i < frames; ++i) one[ch][i] = source(ch, start + i);
+    two = one;
+    for (int ch = 0; ch < channels; ++ch) {
+      a.push_back(one[ch].data());
+      b.push_back(two[ch].data());
+    }
+  }
+  TwinBlocks(const TwinBlocks&) = delete;
+  TwinBlocks& operator=(const TwinBlocks&) = delete;
+
+  // Whether the two copies hold the same bits; the first difference is a
+  // failure of the test that asks.
+  ::testing::AssertionResult same() const {
+    for (std::size_t ch = 0; ch < one.size(); ++ch)
+      for (std::size_t i = 0; i < one[ch].size(); ++i)
+        if (bits(one[ch][i]) != bits(two[ch][i]))
+          return ::testing::AssertionFailure() << "channel " << ch << ", frame " << i << ": " << one[ch][i]
+                                               << " against " << two[ch][i];
+    return ::testing::AssertionSuccess();
+  }
+
+  std::vector<std::vector<float>> one, two;
+  std::vector<float*> a, b;
+};
 
 // A stage fed sample by sample from a generator, so that every state change can
 // be seen on the sample it happens.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,24 +118,17 @@ void compare(const Case& c, Make make, Same same, int rounds) {
   Stage& bySteps = make();
   Stage& inRuns = make();
   Steps steps;
+  // The stepped levels keep their place in the script: by reference.
+  const std::function<float(int, long)> source =
+      c.steps ? std::function<float(int, long)>(std::ref(steps)) : programme;
   long n = 0;
   for (int round = 0; round < rounds; ++round) {
     const int frames = kBlocks[round % 8];
-    std::vector<std::vector<float>> one(c.channels, std::vector<float>(frames));
-    for (int ch = 0; ch < c.channels; ++ch)
-      for (int i = 0; i < frames; ++i) one[ch][i] = c.steps ? steps(ch, n + i) : programme(ch, n + i);
+    TwinBlocks block(c.channels, frames, n, source);
     n += frames;
-    std::vector<std::vector<float>> two = one;
-    std::vector<float*> a, b;
-    for (int ch = 0; ch < c.channels; ++ch) {
-      a.push_back(one[ch].data());
-      b.push_back(two[ch].data());
-    }
-    sampleBySample<Stage, Gain>(bySteps, c.automatic, c.channels, a.data(), frames);
-    inRuns.process(b.data(), b.data(), frames);
-    for (int ch = 0; ch < c.channels; ++ch)
-      for (int i = 0; i < frames; ++i)
-        ASSERT_EQ(bits(one[ch][i]), bits(two[ch][i])) << "round " << round << ", channel " << ch << ", frame " << i;
+    sampleBySample<Stage, Gain>(bySteps, c.automatic, c.channels, block.a.data(), frames);
+    inRuns.process(block.b.data(), block.b.data(), frames);
+    ASSERT_TRUE(block.same()) << "round " << round;
     same(bySteps, inRuns, round);
     if (::testing::Test::HasFatalFailure()) return;
   }
