@@ -438,9 +438,8 @@ constexpr bool pairsHoldTheSteps() {
 }
 static_assert(pairsHoldTheSteps(), "2^(j/64) as written differs from the computed steps");
 
-// ln(2)/64 = kStepHigh + kStepMiddle + kStepLow, the first two of at most 40
-// significant bits.
-constexpr double kStepHigh = 0x1.62e42fefa4000p-7;
+// ln(2)/64 = kNeperPerStepHigh + kStepMiddle + kStepLow, the first two of at
+// most 40 significant bits (the first is the float exponential's).
 constexpr double kStepMiddle = -0x1.8432a1b0e2000p-49;
 constexpr double kStepLow = -0x1.8cff81a12a17ep-91;
 
@@ -462,7 +461,7 @@ struct DoubleExpParts {
 inline DoubleExpParts doubleExpParts(double x) {
   const double whole = (x * kStepsPerNeper + kRoundingShift) - kRoundingShift;
   const std::int32_t n = static_cast<std::int32_t>(whole);
-  const DoublePair t = twoSum(x - whole * kStepHigh, -(whole * kStepMiddle));
+  const DoublePair t = twoSum(x - whole * kNeperPerStepHigh, -(whole * kStepMiddle));
   const double s = t.hi;
   const double rl = t.lo - whole * kStepLow;
 
