@@ -88,6 +88,7 @@ class ScaleMenuTest : public EditorWindowFixture {
   void TearDown() override {
     EditorWindowFixture::TearDown();
     setVariable(kConfigVariable, savedConfig_);
+    std::filesystem::remove_all(config_);
   }
 
   std::string settingsFile() const { return scaleSettingsFile(false); }

@@ -103,6 +103,7 @@ TEST(ScaleSettings, TheFileLivesInTheUsersConfigurationFolderWhichIsMadeWhenMiss
   EXPECT_TRUE(writeScaleChoice(file, ScaleChoice::kScale150));
   EXPECT_EQ(readScaleChoice(scaleSettingsFile(false)), ScaleChoice::kScale150);
   setVariable(variable, savedValue);
+  std::filesystem::remove_all(std::filesystem::path(config).parent_path());
 }
 
 }  // namespace

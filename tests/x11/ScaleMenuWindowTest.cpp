@@ -38,6 +38,11 @@ TEST(ScaleMenuWindow, ARightClickOnTheBackgroundOffersTheSizesAndAPickRescalesTh
   const std::string config = (std::filesystem::current_path() / "scale-menu-window").string();
   std::filesystem::remove_all(config);
   std::filesystem::create_directories(config);
+  // The folder goes when the test ends, however it ends, after the editor.
+  struct Removed {
+    std::string path;
+    ~Removed() { std::filesystem::remove_all(path); }
+  } removed{config};
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 
   Display* display = platform::x11::openDisplay();
