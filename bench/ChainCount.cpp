@@ -4,17 +4,23 @@
 // chain's instruction count, free of start-up and of the timing noise of a
 // shared machine.
 //
-//   chain_count BLOCKS
+//   chain_count BLOCKS [plain]
+//
+// With "plain" the chain takes the loops built for processors without AVX,
+// wherever it runs.
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "dsp/DspMath.h"
 #include "model/DynamicsParameterTable.h"
 #include "model/ProcessingChain.h"
 
 int main(int argc, char** argv) {
   const int blocks = argc > 1 ? std::atoi(argv[1]) : 200;
+  if (argc > 2 && std::strcmp(argv[2], "plain") == 0) dsp::vexAllowed() = false;
   constexpr int kFrames = dsp::ProcessingChain::kBlockSize;
   constexpr double kPi = 3.14159265358979323846;
   DynamicsParameterTable store;
