@@ -6,21 +6,6 @@
 
 namespace dsp {
 
-// Whether the chain runs the gate with the auto level in one loop, and the
-// compressor with the limiter through their shared sweep, on this processor.
-// With the eight vector registers of 32-bit x86 the states of two stages no
-// longer fit, and what their spills cost there outweighs the overlap; with the
-// three-operand encoding and the 256-bit passes the gate and the auto level
-// pay again. The compressor and the limiter paired there measure the same as
-// one after the other, so they stay apart.
-#if defined(__i386__)
-inline bool gateLevelPays() { return wideLanes(); }
-constexpr bool kCompressClipLimitPays = false;
-#else
-inline bool gateLevelPays() { return true; }
-constexpr bool kCompressClipLimitPays = true;
-#endif
-
 class AutoLevel;
 class Compressor;
 class Gate;

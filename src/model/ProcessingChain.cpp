@@ -90,7 +90,7 @@ void ProcessingChain::processBlock(float* const* in, float* const* out) {
     }
     if (calibrating_) measureKey(key);
     // The gate and the auto level, both on, run together where they can.
-    if (gateLevelPays() && on(autoLevelOn_) && gateLevel(gate_, autoLevel_, audio, out, key, kBlockSize))
+    if (on(autoLevelOn_) && gateLevel(gate_, autoLevel_, audio, out, key, kBlockSize))
       levelled = true;
     else
       gate_.process(audio, out, key, kBlockSize);
@@ -104,7 +104,7 @@ void ProcessingChain::processBlock(float* const* in, float* const* out) {
       autoLevel_.passThrough(out, out, kBlockSize);
   }
   // The compressor and the limiter, both on, run together where they can.
-  if (kCompressClipLimitPays && active && on(compressorOn_) && on(limiterOn_) &&
+  if (active && on(compressorOn_) && on(limiterOn_) &&
       compressClipLimit(compressor_, on(softClipOn_) ? &softClipper_ : nullptr, limiter_, out, inputCount(),
                         kBlockSize))
     return;
