@@ -591,16 +591,7 @@ void ButterworthFilter::process(const float* const* in, float* const* out, int f
 
 void ButterworthFilter::processCascade(ButterworthFilter& first, ButterworthFilter& second, const float* const* in,
                                        float* const* out, int frames) {
-#if defined(__i386__)
-  // With eight vector registers and two-operand instructions the two filters'
-  // histories spill inside the loop, and one after the other each filter keeps
-  // its history in registers, which is faster there; with three-operand
-  // instructions the copies go, and both at once are faster again.
-  const bool kOnePass = hasVex();
-#else
-  const bool kOnePass = true;
-#endif
-  if (!kOnePass || first.coefficientCount_ != 3 || second.coefficientCount_ != 3 || first.sections_ != 1 ||
+  if (first.coefficientCount_ != 3 || second.coefficientCount_ != 3 || first.sections_ != 1 ||
       second.sections_ != 1 || first.channels_ != second.channels_) {
     first.process(in, out, frames);
     second.process(out, out, frames);
