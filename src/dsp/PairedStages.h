@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include "dsp/DspMath.h"
-
 namespace dsp {
 
 class AutoLevel;
