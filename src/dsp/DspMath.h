@@ -66,15 +66,11 @@ inline bool wideLanes() { return false; }
 // the sound: keep double where it says double and float where it says float.
 namespace dsp {
 
-// The Windows C runtimes take 9 to 60 ns for a logarithm or an exponential,
-// several times what decibelsOfPower and roundedExp take for the same bits;
-// there the stages use those. glibc's are as quick, and in the stages' loops
-// quicker.
-#if defined(_WIN32)
-constexpr bool kRoundedMathPays = true;
-#else
-constexpr bool kRoundedMathPays = false;
-#endif
+// Levels in dB and the exponentials in the stages' loops come from
+// decibelsOfPower, roundedExp and roundedDoubleExp, which give the C runtime's
+// bits: the Windows C runtimes take 9 to 60 ns for a logarithm or an
+// exponential, several times what these take, and glibc's take more
+// instructions than these too.
 
 // Where a peak or power value starts or is reset (the float 0x358637BD).
 constexpr float kLevelFloor = 1e-6f;
@@ -152,26 +148,17 @@ inline float decibelsToGain(float decibels) {
 // and rounded once: the float log10 of the C runtimes differs between builds
 // in the last place, the rounded double result does not.
 inline float powerToDecibels(float power) {
-  if constexpr (kRoundedMathPays)
-    return decibelsOfPower(power);
-  else
-    return static_cast<float>(10.0 * std::log10(static_cast<double>(power)));
+  return decibelsOfPower(power);
 }
 
 // The exponential of x rounded to float: static_cast<float>(std::exp(x)).
 inline float floatExp(double x) {
-  if constexpr (kRoundedMathPays)
-    return roundedExp(x);
-  else
-    return static_cast<float>(std::exp(x));
+  return roundedExp(x);
 }
 
 // The exponential of x in double precision: std::exp(x), bit for bit.
 inline double doubleExp(double x) {
-  if constexpr (kRoundedMathPays)
-    return roundedDoubleExp(x);
-  else
-    return std::exp(x);
+  return roundedDoubleExp(x);
 }
 
 // Two powers between which lies every power whose level in dB might compare
