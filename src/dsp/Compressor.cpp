@@ -82,9 +82,7 @@ float Compressor::currentReleaseTime() const {
 
 // The logarithm in double, rounded once, as for levels: the float log10 of the
 // C runtimes differs between builds in the last place.
-float Compressor::gainMeterDb() const {
-  return static_cast<float>(20.0 * std::log10(static_cast<double>(std::min(state_.gain, 1.0f))));
-}
+float Compressor::gainMeterDb() const { return gainToDecibels(std::min(state_.gain, 1.0f)); }
 
 // The automatic release coefficient for a count of levels over the threshold.
 float Compressor::automaticRelease(std::int32_t overCount) {

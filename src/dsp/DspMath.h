@@ -151,6 +151,12 @@ inline float powerToDecibels(float power) {
   return decibelsOfPower(power);
 }
 
+// A gain (an amplitude ratio) in dB: static_cast<float>(20.0 *
+// std::log10(static_cast<double>(gain))), bit for bit. Doubling is exact in
+// binary floating point and commutes with rounding, so 20 log10 g rounds to
+// twice what 10 log10 g rounds to, in double and again in float.
+inline float gainToDecibels(float gain) { return 2.0f * decibelsOfPower(gain); }
+
 // The exponential of x rounded to float: static_cast<float>(std::exp(x)).
 inline float floatExp(double x) {
   return roundedExp(x);

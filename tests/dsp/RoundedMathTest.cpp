@@ -119,6 +119,21 @@ TEST(RoundedMath, DecibelsOfPowerEdges) {
     EXPECT_EQ(bitsOf(dsp::decibelsOfPower(p)), bitsOf(runtimeDecibels(p))) << std::hexfloat << p;
 }
 
+TEST(RoundedMath, GainToDecibels) {
+  // Every 61st gain from far below the meters' floor up to well over unity,
+  // and the ones the runtime takes itself.
+  std::vector<float> gains = {0.0f, -0.0f, FLT_TRUE_MIN, FLT_MIN, 1.0f, INFINITY, std::nanf("")};
+  for (std::uint32_t b = bitsOf(1e-9f); b <= bitsOf(4.0f); b += 61) gains.push_back(floatOf(b));
+  long mismatches = 0;
+  for (const float g : gains) {
+    volatile float v = g;
+    const float runtime = static_cast<float>(20.0 * std::log10(static_cast<double>(v)));
+    if (bitsOf(dsp::gainToDecibels(g)) != bitsOf(runtime) && ++mismatches <= 10)
+      ADD_FAILURE() << std::hexfloat << g;
+  }
+  EXPECT_EQ(mismatches, 0) << "of " << gains.size();
+}
+
 TEST(RoundedMath, ExpSweep) {
   // Compressor gain changes run from about -100 dB to a few dB up: exponents
   // within [-11.5, 1]; the sweep covers far more, past the float's underflow.
