@@ -77,8 +77,10 @@ void row(const std::string& build, const char* what, int block, Figures f) {
   std::fflush(stdout);
 }
 
-// The chain itself, as in the stage benchmarks: apply, process, meters, per
-// internal block.
+// The chain itself: apply, process, meters, per internal block, over the
+// whole programme that the peer and the interface rows play, so that the
+// ratios to the peer compare the same material. (The stage rows below repeat
+// one block, which a processor predicts better.)
 Figures chainFigures(int repetitions) {
   DynamicsParameterTable store;
   dsp::ProcessingChain chain(kChannels, kRate, kChannels);
@@ -87,17 +89,18 @@ Figures chainFigures(int repetitions) {
     store.setValue(id, 1.0f);
   store.setValue(kParamCThresh, -30.0f);
   chain.applyParameters(store);
-  auto input = programme(dsp::ProcessingChain::kBlockSize);
-  std::vector<std::vector<float>> output(kChannels, std::vector<float>(dsp::ProcessingChain::kBlockSize));
-  float* in[kChannels] = {input[0].data(), input[1].data()};
+  constexpr int kBlock = dsp::ProcessingChain::kBlockSize;
+  auto input = programme(kFramesPerRun);
+  std::vector<std::vector<float>> output(kChannels, std::vector<float>(kBlock));
   float* out[kChannels] = {output[0].data(), output[1].data()};
   return measure(repetitions, [&] {
-    for (int done = 0; done < kFramesPerRun; done += dsp::ProcessingChain::kBlockSize) {
+    for (int done = 0; done + kBlock <= kFramesPerRun; done += kBlock) {
+      float* in[kChannels] = {input[0].data() + done, input[1].data() + done};
       chain.applyParameters(store);
-      chain.process(in, out, dsp::ProcessingChain::kBlockSize);
+      chain.process(in, out, kBlock);
       chain.updateMeters(store);
     }
-    return static_cast<long long>(kFramesPerRun);
+    return static_cast<long long>(kFramesPerRun / kBlock * kBlock);
   });
 }
 
