@@ -66,12 +66,6 @@ inline bool wideLanes() { return false; }
 // the sound: keep double where it says double and float where it says float.
 namespace dsp {
 
-// Levels in dB and the exponentials in the stages' loops come from
-// decibelsOfPower, roundedExp and roundedDoubleExp, which give the C runtime's
-// bits: the Windows C runtimes take 9 to 60 ns for a logarithm or an
-// exponential, several times what these take, and glibc's take more
-// instructions than these too.
-
 // Where a peak or power value starts or is reset (the float 0x358637BD).
 constexpr float kLevelFloor = 1e-6f;
 
@@ -143,6 +137,11 @@ class CountMemo {
 inline float decibelsToGain(float decibels) {
   return static_cast<float>(std::exp(static_cast<double>(decibels) * 0.05 * 2.30258509299));
 }
+
+// The levels in dB and the exponentials below come from decibelsOfPower,
+// roundedExp and roundedDoubleExp, which give the C runtime's bits: the
+// Windows C runtimes take 9 to 60 ns for a logarithm or an exponential,
+// several times what these take, and glibc's take more instructions.
 
 // A power (squared amplitude) in dB. The logarithm is taken in double precision
 // and rounded once: the float log10 of the C runtimes differs between builds
